@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour: native (default), asan, tsan or windows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour=${1:-native}
+jobs=${JOBS:-2}
+case "$flavour" in
+  native)  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMACKIE_WERROR=ON >/dev/null
+           cmake --build build -j"$jobs" ;;
+  asan)    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMACKIE_WERROR=ON \
+                 -DMACKIE_SANITIZE=address,undefined >/dev/null
+           cmake --build build-asan -j"$jobs" ;;
+  tsan)    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMACKIE_WERROR=ON \
+                 -DMACKIE_SANITIZE=thread >/dev/null
+           cmake --build build-tsan -j"$jobs" ;;
+  windows) cmake -S . -B build-win -DCMAKE_BUILD_TYPE=Release -DMACKIE_WERROR=ON \
+                 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+           cmake --build build-win -j"$jobs" ;;
+  *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
+esac

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The test command: native build and tests, the same tests under ASan+UBSan, the
+# concurrency tests under TSan, and the Windows cross-build with its export check.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+echo "== native"
+bash scripts/build.sh native
+ctest --test-dir build --output-on-failure -j2
+
+echo "== ASan+UBSan"
+bash scripts/build.sh asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j2
+
+echo "== TSan (concurrency tests)"
+bash scripts/build.sh tsan
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j2 -L concurrency
+
+echo "== Windows cross-build"
+bash scripts/build.sh windows
+bash scripts/check-windows-exports.sh build-win/plugins/Mackie/Mackie.kplug
