@@ -1,0 +1,354 @@
+// The surface object: construction, host binding, the unit chain and its ports, and the
+// life cycle (configure, disconnect, suspend, resume, port-list changes).
+//
+// Locking. `stateMutex` guards the chain, the handler maps, the output caches and every send.
+// MIDI input arrives on driver threads: a delivery holds the input port's listener lock while
+// it calls OnMidiMessage, which takes `stateMutex` for the whole dispatch (so a concurrent
+// Configure can never pull the chain from under a handler). The other order — holding
+// `stateMutex` while waiting for a port's listener lock or for its driver callbacks to
+// finish — would deadlock against such a delivery. So the surface never closes an input port
+// or removes itself as listener while it holds `stateMutex`: the chain operations detach the
+// input ports under the lock and close them after releasing it. Adding the surface as
+// listener under the lock is safe: it happens on a port object created just before, of which
+// no delivery can be waiting for `stateMutex` (the surface is not its listener yet).
+// Output ports have no listener lock; they are closed under `stateMutex`, which also keeps a
+// close from running during a send.
+#include "MackieControlSurface.h"
+
+#include <boost/bind/bind.hpp>
+
+#include "ButtonNameTable.h"
+#include "HostStrings.h"
+#include "vekcore/HighPrecisionTime.h"
+
+namespace mackiecontroller {
+
+namespace {
+
+constexpr std::int32_t kHostSuiteVersion = kOrvexControlSurfaceHostSuitesVersion;
+
+template <typename Suite>
+const Suite* Acquire(const OrvexBasicSuite* basic, const char* name, std::int32_t version) {
+    if (basic == nullptr || basic->AcquireSuite == nullptr) return nullptr;
+    const void* suite = nullptr;
+    if (basic->AcquireSuite(name, version, &suite) != errNone) return nullptr;
+    return static_cast<const Suite*>(suite);
+}
+
+void Release(const OrvexBasicSuite* basic, const char* name, std::int32_t version) {
+    if (basic != nullptr && basic->ReleaseSuite != nullptr) basic->ReleaseSuite(name, version);
+}
+
+} // namespace
+
+SurfaceDevice::SurfaceDevice(const DeviceConfig& config)
+    : modelId(config.modelId), inputPortId(config.inputPortId), outputPortId(config.outputPortId) {
+    paramSlots.emplace(1, ParamSlots{});
+    paramSlots.emplace(2, ParamSlots{});
+}
+
+MackieControlSurface::MackieControlSurface(std::uint32_t hostKind, const OrvexBasicSuite* basicSuite)
+    : hostKind(hostKind),
+      basicSuite(basicSuite),
+      faderLaw(0.75f, 15.0f),
+      midiHost(vekmidi::CreateMidiHost(u"Orvex.ControlSurface.Mackie")),
+      lastMeterTime(vekcore::utility::HighPrecisionTime::GetTickCount()) {
+    for (const DefaultAssignment& entry : DefaultAssignments(hostKind))
+        assignments[entry.note] = Assignment{entry.context, entry.commandId};
+    if (!midiHost) return;   // without a MIDI host the surface never connects
+    midiHost->SetDeviceChangeCallback(boost::bind(&MackieControlSurface::onPortListChanged, this));
+}
+
+MackieControlSurface::~MackieControlSurface() {
+    Disconnect();
+    // The MIDI host may outlive us through an enumerator handle; it must not call back.
+    if (midiHost) midiHost->SetDeviceChangeCallback(boost::function<void()>());
+    {
+        Lock lock(stateMutex);
+        assignments.clear();
+        trackByChannel.clear();
+        channelByTrack.clear();
+        messageHandlers.clear();
+        buttonHandlers.clear();
+        devices.clear();
+    }
+    midiHost.reset();
+    // Every acquisition is balanced, so the host can count its suite users.
+    releaseHostSuites();
+}
+
+void MackieControlSurface::releaseHostSuites() {
+    if (mixerSuite) Release(basicSuite, kOrvexControlSurfaceHostMixerSuite, kHostSuiteVersion);
+    if (transportSuite) Release(basicSuite, kOrvexControlSurfaceHostTransportSuite, kHostSuiteVersion);
+    if (commandSuite) Release(basicSuite, kOrvexControlSurfaceHostCommandSuite, kHostSuiteVersion);
+    if (stringSuite) Release(basicSuite, kOrvexStringSuite, kOrvexStringSuiteVersion);
+    if (hostSuite) Release(basicSuite, kOrvexControlSurfaceHostSuite, kHostSuiteVersion);
+    mixerSuite = nullptr;
+    transportSuite = nullptr;
+    commandSuite = nullptr;
+    stringSuite = nullptr;
+    hostSuite = nullptr;
+    commandRef = mixerRef = transportRef = 0;
+    hostReference = nullptr;
+}
+
+void MackieControlSurface::BindHost(void* reference) {
+    Lock lock(stateMutex);
+    releaseHostSuites();
+    if (reference == nullptr) return;
+
+    hostSuite = Acquire<OrvexControlSurfaceHostSuite1>(basicSuite, kOrvexControlSurfaceHostSuite, kHostSuiteVersion);
+    if (hostSuite == nullptr) return;
+    stringSuite = Acquire<OrvexStringSuite1>(basicSuite, kOrvexStringSuite, kOrvexStringSuiteVersion);
+    if (stringSuite == nullptr) return;
+
+    // Each of the three suites is only kept together with its handle.
+    commandSuite = Acquire<OrvexControlSurfaceHostCommandSuite1>(basicSuite, kOrvexControlSurfaceHostCommandSuite,
+                                                                 kHostSuiteVersion);
+    if (commandSuite != nullptr) {
+        OrvexCommandRef ref = 0;
+        if (hostSuite->GetCommandRef == nullptr || hostSuite->GetCommandRef(reference, &ref) != errNone) {
+            Release(basicSuite, kOrvexControlSurfaceHostCommandSuite, kHostSuiteVersion);
+            commandSuite = nullptr;
+        } else {
+            commandRef = ref;
+        }
+    }
+    mixerSuite =
+        Acquire<OrvexControlSurfaceHostMixerSuite1>(basicSuite, kOrvexControlSurfaceHostMixerSuite, kHostSuiteVersion);
+    if (mixerSuite != nullptr) {
+        OrvexMixerRef ref = 0;
+        if (hostSuite->GetMixerRef == nullptr || hostSuite->GetMixerRef(reference, &ref) != errNone) {
+            Release(basicSuite, kOrvexControlSurfaceHostMixerSuite, kHostSuiteVersion);
+            mixerSuite = nullptr;
+        } else {
+            mixerRef = ref;
+        }
+    }
+    transportSuite = Acquire<OrvexControlSurfaceHostTransportSuite1>(
+        basicSuite, kOrvexControlSurfaceHostTransportSuite, kHostSuiteVersion);
+    if (transportSuite != nullptr) {
+        OrvexTransportRef ref = 0;
+        if (hostSuite->GetTransportRef == nullptr || hostSuite->GetTransportRef(reference, &ref) != errNone) {
+            Release(basicSuite, kOrvexControlSurfaceHostTransportSuite, kHostSuiteVersion);
+            transportSuite = nullptr;
+        } else {
+            transportRef = ref;
+        }
+    }
+    if (commandSuite || mixerSuite || transportSuite) hostReference = reference;
+}
+
+// ---- the unit chain ---------------------------------------------------------------------
+
+void MackieControlSurface::Configure(const DeviceConfigList& configs) {
+    if (connected) Disconnect();
+
+    std::vector<SurfaceDevice> chain;
+    chain.reserve(configs.size());
+    for (const DeviceConfig& config : configs) chain.emplace_back(config);
+
+    bool anyMaster = false;
+    {
+        Lock lock(stateMutex);
+        devices.swap(chain);
+        channelCount = static_cast<std::uint32_t>(8 * devices.size());
+        if (!midiHost) return;
+
+        buttonHandlers.clear();
+        messageHandlers.clear();
+        for (std::uint32_t u = 0; u < devices.size(); ++u) {
+            const bool master = devices[u].IsMaster();
+            anyMaster = anyMaster || master;
+            buildHandlers(u, master, devices.size());
+            openPorts(u);
+            sendMeterModes(u, vpotMode == 1 && trackViewMode == 2);
+        }
+        connected = true;
+        if (anyMaster) buttonNames = std::make_unique<ButtonNameTable>();
+    }
+    // Old units (if any) went with `chain`; their ports were closed by Disconnect.
+
+    Lock lock(stateMutex);
+    for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, metersOnLcd);
+    clearLcds();
+    for (std::uint32_t u = 0; u < devices.size(); ++u) ledsOff(u);
+    refreshText(false);
+    for (std::uint32_t u = 0; u < devices.size(); ++u) {
+        if (!devices[u].IsMaster()) continue;
+        sendAssignmentLeds(u);
+        sendAssignmentDisplay(u);
+    }
+    const bool flagLed = hostKind == 1 ? hostFlagLit : true;
+    sendMasterLed(0x33, flagLed ? protocol::kLedOn : protocol::kLedOff);
+    updateMetersOnLcd();
+}
+
+void MackieControlSurface::openPorts(std::uint32_t unit) {
+    SurfaceDevice& device = devices[unit];
+    if (!device.inputPort && !device.inputPortId.empty()) {
+        device.inputPort = vekmidi::CreateMidiInputPort(midiHost, device.inputPortId, unit);
+        if (device.inputPort) {
+            device.inputPort->Open();   // a refused open leaves the unit deaf; nothing to report
+            device.inputPort->AddListener(this);
+        }
+    }
+    if (!device.outputPort && !device.outputPortId.empty()) {
+        device.outputPort = vekmidi::CreateMidiOutputPort(midiHost, device.outputPortId, unit);
+        if (device.outputPort) {
+            device.outputPort->Open();
+            // Straight to the port, not through the unit send: it greets the unit even while
+            // the surface is suspended.
+            const protocol::Message request = protocol::IdentityRequest();
+            device.outputPort->SendMessage(request.data(), request.size);
+        }
+    }
+}
+
+void MackieControlSurface::detachPorts(SurfaceDevice& device, std::vector<vekmidi::MidiInputPortPtr>& inputsToClose) {
+    if (device.inputPort) inputsToClose.push_back(std::move(device.inputPort));
+    device.inputPort.reset();
+    if (device.outputPort) {
+        device.outputPort->Close();
+        device.outputPort.reset();
+    }
+}
+
+void MackieControlSurface::closeDetachedInputs(std::vector<vekmidi::MidiInputPortPtr>& inputs) {
+    // Called without `stateMutex`: Close waits for the port's driver callbacks, and
+    // RemoveListener for a delivery in progress, either of which may be waiting for the lock.
+    for (vekmidi::MidiInputPortPtr& port : inputs) {
+        port->Close();
+        port->RemoveListener(this);
+    }
+    inputs.clear();
+}
+
+void MackieControlSurface::onPortListChanged() {
+    std::vector<vekmidi::MidiInputPortPtr> inputsToClose;
+    {
+        Lock lock(stateMutex);
+        if (suspended || !midiHost) return;
+        vekmidi::MidiPortEnumeratorPtr enumerator = vekmidi::CreateMidiPortEnumerator(midiHost);
+        if (!enumerator) return;
+        const vekmidi::MidiInputPortList inputs = enumerator->GetInputPorts();
+        const vekmidi::MidiOutputPortList outputs = enumerator->GetOutputPorts();
+        auto inputPresent = [&](const std::u16string& id) { return inputs.portsByID.count(id) != 0; };
+        auto outputPresent = [&](const std::u16string& id) { return outputs.portsByID.count(id) != 0; };
+
+        for (std::uint32_t u = 0; u < devices.size(); ++u) {
+            SurfaceDevice& device = devices[u];
+            const bool lost = (device.inputPort && !inputPresent(device.inputPort->GetID())) ||
+                              (device.outputPort && !outputPresent(device.outputPort->GetID()));
+            const bool gained = (!device.inputPort && inputPresent(device.inputPortId)) ||
+                                (!device.outputPort && outputPresent(device.outputPortId));
+            if (lost)
+                detachPorts(device, inputsToClose);
+            else if (gained)
+                openPorts(u);
+        }
+    }
+    closeDetachedInputs(inputsToClose);
+}
+
+void MackieControlSurface::Disconnect() {
+    std::vector<vekmidi::MidiInputPortPtr> inputsToClose;
+    {
+        Lock lock(stateMutex);
+        if (connected) {
+            connected = false;
+            selectedTrack = 0;
+            clearLcds();
+            for (std::uint32_t u = 0; u < devices.size(); ++u) ledsOff(u);
+            clearAssignmentDisplay();
+            SetTimeDisplay(0, nullptr);
+            if (vpotMode == 1 && trackViewMode == 2)
+                for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, false);
+            for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::GoOffline());
+            for (SurfaceDevice& device : devices) detachPorts(device, inputsToClose);
+        }
+        devices.clear();
+        buttonHandlers.clear();
+        messageHandlers.clear();
+        channelCount = 0;
+        buttonNames.reset();
+    }
+    closeDetachedInputs(inputsToClose);
+}
+
+void MackieControlSurface::Suspend() {
+    active = false;
+    Lock lock(stateMutex);
+    clearLcds();
+    for (std::uint32_t u = 0; u < devices.size(); ++u) ledsOff(u);
+    suspended = true;
+}
+
+void MackieControlSurface::Resume() {
+    {
+        Lock lock(stateMutex);
+        suspended = false;
+        for (std::uint32_t u = 0; u < devices.size(); ++u) resendUnit(u);
+    }
+    active = true;
+}
+
+// ---- assignments as the settings see them -----------------------------------------------
+
+bool MackieControlSurface::HasButtonNames() const {
+    Lock lock(stateMutex);
+    return buttonNames != nullptr;
+}
+
+std::map<std::uint32_t, Assignment> MackieControlSurface::GetAssignments() const {
+    Lock lock(stateMutex);
+    return assignments;
+}
+
+void MackieControlSurface::SetAssignmentFor(std::uint32_t note, const Assignment* assignment) {
+    Lock lock(stateMutex);
+    if (assignment == nullptr)
+        assignments.erase(note);
+    else
+        assignments[note] = *assignment;
+}
+
+// ---- ControlSurfaceBase -------------------------------------------------------------------
+
+OrvexErr MackieControlSurface::GetSurfaceName(OrvexString* outName) {
+    static const std::u16string name = u"MackieControlSurface";
+    if (outName == nullptr) return errBadParameter;
+    if (stringSuite == nullptr) return errNotImplemented;
+    return MakeHostString(stringSuite, name, outName);
+}
+
+OrvexErr MackieControlSurface::GetU32Property(std::uint32_t* outValue) {
+    if (outValue == nullptr) return errBadParameter;
+    *outValue = 0;
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::GetTransportInterface(orvexsdk::ControlSurfaceTransportBase** outTransport) {
+    if (outTransport == nullptr) return errBadParameter;
+    *outTransport = this;
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::GetMixerInterface(orvexsdk::ControlSurfaceMixerBase** outMixer) {
+    if (outMixer == nullptr) return errBadParameter;
+    *outMixer = this;
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::GetCommandInterface(orvexsdk::ControlSurfaceCommandBase** outCommand) {
+    if (outCommand == nullptr) return errBadParameter;
+    *outCommand = this;
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::UpdateTick() {
+    runUpdateTick();
+    return errNone;
+}
+
+} // namespace mackiecontroller

@@ -1,0 +1,265 @@
+// The surface: one per plug-in instance. It listens to every unit of the chain (MIDI input,
+// decoded into host operations) and implements the four interfaces through which the host
+// drives it (mirrored on the units' faders, LEDs, rings, meters and displays).
+#ifndef MACKIE_MACKIECONTROLSURFACE_H
+#define MACKIE_MACKIECONTROLSURFACE_H
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/function.hpp>
+#include <boost/thread/lock_guard.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+
+#include "DeviceConfig.h"
+#include "MackieProtocol.h"
+#include "orvexsdk/BasicSuite.h"
+#include "orvexsdk/ControlSurfaceBases.h"
+#include "orvexsdk/ControlSurfaceHostSuites.h"
+#include "orvexsdk/StringSuite.h"
+#include "vekcore/FaderTranslator.h"
+#include "vekmidi/vekmidi.h"
+
+namespace mackiecontroller {
+
+class ButtonNameTable;
+
+// Which host parameter each V-pot of a unit shows, per parameter kind (1: pan/plug-in set,
+// 2: EQ set), and the last normalised value read for it.
+struct ParamSlots {
+    std::array<std::uint32_t, 8> paramIndex{};
+    std::array<float, 8> lastValue{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+};
+
+// Collects one system-exclusive message of one unit across deliveries. Each unit has its own,
+// so an unfinished message of one unit never swallows another unit's input, and a message that
+// never ends is dropped at a size no real unit message comes near, instead of growing forever.
+struct SysexCollector {
+    static constexpr std::size_t kLimit = 512;
+    enum class State : std::uint8_t { Idle, Collecting, Discarding };
+    State state = State::Idle;
+    std::vector<std::uint8_t> buffer;
+};
+
+// One unit of the running chain with its ports and output caches.
+struct SurfaceDevice {
+    explicit SurfaceDevice(const DeviceConfig& config);
+
+    std::uint8_t modelId;
+    std::u16string inputPortId;
+    std::u16string outputPortId;
+    vekmidi::MidiInputPortPtr inputPort;
+    vekmidi::MidiOutputPortPtr outputPort;
+    std::array<std::uint16_t, 8> faderSent{};
+    std::array<std::uint8_t, 8> selectLit{};
+    std::array<std::string, 8> topLineSent;     // cell text as the unit shows it (8-bit)
+    std::array<std::string, 8> bottomLineSent;
+    std::array<std::uint32_t, 8> stripValueMode{1, 1, 1, 1, 1, 1, 1, 1};
+    std::map<std::uint32_t, ParamSlots> paramSlots;
+    SysexCollector sysex;
+
+    bool IsMaster() const { return IsMasterModel(modelId); }
+};
+
+using ButtonHandler = boost::function<void(bool pressed)>;
+using MessageHandler = boost::function<void(std::uint8_t data1, std::uint8_t data2)>;
+
+struct Assignment {
+    std::u16string context;
+    std::u16string commandId;
+};
+
+class MackieControlSurface : public vekmidi::MidiListener,
+                             public orvexsdk::ControlSurfaceBase,
+                             public orvexsdk::ControlSurfaceTransportBase,
+                             public orvexsdk::ControlSurfaceCommandBase,
+                             public orvexsdk::ControlSurfaceMixerBase {
+public:
+    MackieControlSurface(std::uint32_t hostKind, const OrvexBasicSuite* basicSuite);
+    ~MackieControlSurface() override;
+    MackieControlSurface(const MackieControlSurface&) = delete;
+    MackieControlSurface& operator=(const MackieControlSurface&) = delete;
+
+    // Host binding: acquires the host suites and the three handles for hostReference.
+    void BindHost(void* hostReference);
+
+    void Configure(const DeviceConfigList& configs);
+    void Disconnect();
+    void Suspend();
+    void Resume();
+
+    bool IsConnected() const { return connected; }
+    bool HasButtonNames() const;
+    const ButtonNameTable* GetButtonNames() const { return buttonNames.get(); }
+    // Assignments by note number (settings read and write them).
+    std::map<std::uint32_t, Assignment> GetAssignments() const;
+    void SetAssignmentFor(std::uint32_t note, const Assignment* assignment);   // null removes
+
+    // vekmidi::MidiListener
+    bool OnMidiMessage(std::uint64_t stamp, const std::uint8_t* data, std::uint32_t length,
+                       std::uint32_t tag) override;
+
+    // orvexsdk::ControlSurfaceBase
+    OrvexErr GetSurfaceName(OrvexString* outName) override;
+    OrvexErr GetU32Property(std::uint32_t* outValue) override;
+    OrvexErr GetTransportInterface(orvexsdk::ControlSurfaceTransportBase** outTransport) override;
+    OrvexErr GetMixerInterface(orvexsdk::ControlSurfaceMixerBase** outMixer) override;
+    OrvexErr GetCommandInterface(orvexsdk::ControlSurfaceCommandBase** outCommand) override;
+    OrvexErr UpdateTick() override;
+
+    // orvexsdk::ControlSurfaceTransportBase
+    OrvexErr SetPlaying(bool playing) override;
+    OrvexErr SetRecording(bool recording) override;
+    OrvexErr SetRewinding(bool rewinding) override;
+    OrvexErr SetFastForwarding(bool fastForwarding) override;
+    OrvexErr SetTimeDisplay(std::uint32_t format, OrvexString* text) override;
+
+    // orvexsdk::ControlSurfaceCommandBase
+    OrvexErr GetButtonCount(std::uint32_t* outCount) override;
+    OrvexErr GetButtonId(std::uint32_t index, OrvexString* outButtonId) override;
+    OrvexErr GetButtonName(OrvexString* buttonId, OrvexString* outName) override;
+    OrvexErr SetAssignment(OrvexString* buttonId, OrvexString* context, OrvexString* commandId) override;
+    OrvexErr GetAssignment(OrvexString* buttonId, OrvexString* outContext, OrvexString* outCommandId) override;
+
+    // orvexsdk::ControlSurfaceMixerBase
+    OrvexErr GetChannelCount(std::uint32_t* outCount) override;
+    OrvexErr TrackChanged(std::int32_t track, std::int32_t changeKind) override;
+    OrvexErr SelectionChanged() override;
+    OrvexErr SetTrackState(std::int32_t track, std::uint32_t kind, bool on) override;
+    OrvexErr SetAutomationMode(std::int32_t track, std::uint32_t mode) override;
+    OrvexErr SetFirstChannel(std::uint32_t firstChannel) override;
+    OrvexErr SetTrackCount(std::uint32_t channelCount) override;
+    OrvexErr SetRudeSolo(bool on) override;
+
+private:
+    using Lock = boost::lock_guard<boost::recursive_mutex>;
+
+    // ---- chain (MackieControlSurface.cpp)
+    void releaseHostSuites();
+    void openPorts(std::uint32_t unit);
+    void detachPorts(SurfaceDevice& device, std::vector<vekmidi::MidiInputPortPtr>& inputsToClose);
+    void closeDetachedInputs(std::vector<vekmidi::MidiInputPortPtr>& inputs);
+    void onPortListChanged();
+    void buildHandlers(std::uint32_t unit, bool master, std::size_t unitCount);
+
+    // ---- input (SurfaceInput.cpp)
+    void collectSysex(std::uint32_t unit, const std::uint8_t* data, std::uint32_t length);
+    void onJog(std::uint8_t value);
+    void onVPotTurn(std::uint32_t unit, std::uint8_t controller, std::uint8_t value);
+    void onFaderMove(std::uint32_t strip, std::uint8_t lsb, std::uint8_t msb);
+    void onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb);
+    void onFaderTouch(std::uint32_t strip, bool pressed);
+    void onMasterTouch(bool pressed);
+    void onTrackStateButton(std::uint32_t strip, std::uint32_t kind, std::uint8_t ledBase, bool pressed);
+    void onSelectButton(std::uint32_t strip, bool pressed);
+    void onVPotPush(std::uint32_t strip, bool pressed);
+    void onTransportButton(std::uint8_t note, bool pressed);
+    void onBankButton(std::int32_t step, bool pressed);
+    void onCursorButton(std::int32_t dx, std::int32_t dy, bool pressed);
+    void onZoomButton(bool pressed);
+    void onScrubButton(bool pressed);
+    void onAssignmentButton(std::uint32_t mode, bool pressed);
+    void onHostFlagButton(bool pressed);
+    void onTrackViewButton(bool pressed);
+    void onAutomationReadOff(bool pressed);
+    void onAutomationButton(std::uint32_t mode, bool pressed);
+    void executeAssignedButton(std::uint32_t note, bool pressed);
+
+    // ---- output (SurfaceMixer.cpp, SurfaceText.cpp, SurfaceTransport.cpp)
+    void send(std::uint32_t unit, const protocol::Message& message);
+    void sendToMasters(const protocol::Message& message);
+    void sendLed(std::uint32_t unit, std::uint8_t note, std::uint8_t velocity);
+    void sendMasterLed(std::uint8_t note, std::uint8_t velocity);
+    std::int32_t trackOfChannel(std::int64_t channel) const;
+    std::int64_t channelOfTrack(std::int32_t track) const;
+    std::uint16_t faderPositionFor(float decibels) const;
+    void rebuildChannelMaps();
+    void fullRefresh();
+    void runUpdateTick();
+    void sendMeter(std::uint32_t unit, std::uint8_t channel, float level);
+    void sendVPotRing(std::uint32_t strip);
+    void sendAllVPotRings();
+    void sendTrackStateLedsFull();
+    void sendSelectLeds();
+    void sendAssignmentLeds(std::uint32_t unit);
+    void sendAutomationLed(std::uint32_t mode, bool on);
+    void ledsOff(std::uint32_t unit);
+    void resendUnit(std::uint32_t unit);
+    void setAssignmentMode(std::uint32_t mode);
+    void setTrackViewMode(std::uint32_t mode);
+
+    void writeLcd(std::uint32_t unit, std::uint8_t line, std::uint8_t column, std::uint32_t length,
+                  std::string_view text, bool pad);
+    void drawUpperCell(std::uint32_t strip, bool force);
+    void drawLowerCell(std::uint32_t strip, bool force);
+    void refreshText(bool force);
+    void sendMeterModes(std::uint32_t unit, bool on);
+    void updateMetersOnLcd();
+    void sendAssignmentDisplay(std::uint32_t unit);
+    void clearLcds();
+    void clearAssignmentDisplay();
+    void clearLcdLine(std::uint32_t unit, std::uint8_t line);
+    std::u16string readMixerText(std::int32_t track, bool parameter, std::uint32_t kind, std::uint32_t index,
+                                 std::uint32_t maxLength, bool valueText);
+
+    void setTimeModeLeds(bool smpte, bool beats, bool force);
+    void sendTimeDigits(bool force);
+
+    // Surface fields, in declaration order.
+    mutable boost::recursive_mutex stateMutex;
+    std::uint32_t hostKind;
+    const OrvexBasicSuite* basicSuite;
+    const OrvexControlSurfaceHostSuite1* hostSuite = nullptr;
+    const OrvexControlSurfaceHostTransportSuite1* transportSuite = nullptr;
+    const OrvexControlSurfaceHostMixerSuite1* mixerSuite = nullptr;
+    const OrvexControlSurfaceHostCommandSuite1* commandSuite = nullptr;
+    const OrvexStringSuite1* stringSuite = nullptr;
+    void* hostReference = nullptr;
+    OrvexCommandRef commandRef = 0;
+    OrvexMixerRef mixerRef = 0;
+    OrvexTransportRef transportRef = 0;
+    vekcore::utility::FaderTranslator<float> faderLaw;
+    std::atomic<bool> connected{false};
+    vekmidi::MidiHostPtr midiHost;
+    std::vector<SurfaceDevice> devices;
+    std::vector<std::map<std::uint8_t, ButtonHandler>> buttonHandlers;
+    std::vector<std::map<std::uint8_t, MessageHandler>> messageHandlers;
+    std::uint32_t channelCount = 0;
+    std::uint32_t vpotMode = 1;
+    std::int32_t selectedTrack = 0;
+    std::unique_ptr<ButtonNameTable> buttonNames;
+    bool scrubMode = false;
+    bool zoomMode = false;
+    std::array<char, 10> timeDigits{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::array<char, 10> timeDigitsSent{};
+    bool smpteLit = false;
+    bool beatsLit = false;
+    bool rudeSoloLit = false;
+    bool hostFlagLit = false;
+    std::uint16_t masterFaderSent = 0;
+    bool metersOnLcd = false;
+    std::uint32_t selectedAutomationMode = 0;
+    std::uint32_t tickCount = 0;
+    std::uint32_t bankOffset = 0;
+    double jogLastTime = 0.0;
+    double jogAcceleration = 1.0;
+    std::int32_t jogLastDelta = 0;
+    std::uint32_t trackViewMode = 1;
+    std::uint64_t lastMeterTime;
+    std::uint32_t trackCount = 0;
+    std::map<std::int32_t, std::int32_t> channelByTrack;
+    std::map<std::int32_t, std::int32_t> trackByChannel;
+    std::map<std::uint32_t, Assignment> assignments;
+    std::atomic<bool> suspended{false};
+    std::atomic<bool> active{true};
+};
+
+} // namespace mackiecontroller
+
+#endif

@@ -1,0 +1,410 @@
+// What the units send us: the dispatch of incoming MIDI and the handlers that turn buttons,
+// faders, V-pots and the jog wheel into host operations.
+#include <boost/bind/bind.hpp>
+
+#include "ButtonNameTable.h"
+#include "HostStrings.h"
+#include "MackieControlSurface.h"
+#include "vekcore/HighPrecisionTime.h"
+
+namespace mackiecontroller {
+
+using namespace boost::placeholders;
+
+namespace {
+
+// Note numbers of a unit's buttons (note-on on channel 1; velocity 0 is the release).
+enum : std::uint8_t {
+    kNoteRecArm = 0x00,      // + channel
+    kNoteSolo = 0x08,        // + channel
+    kNoteMute = 0x10,        // + channel
+    kNoteSelect = 0x18,      // + channel
+    kNoteVPotPush = 0x20,    // + channel
+    kNoteAssignTrack = 0x28, // .. 0x2D instrument
+    kNoteBankLeft = 0x2E,
+    kNoteBankRight = 0x2F,
+    kNoteChannelLeft = 0x30,
+    kNoteChannelRight = 0x31,
+    kNoteHostFlag = 0x33,
+    kNoteTrackView = 0x34,
+    kNoteReadOff = 0x4A,
+    kNoteWrite = 0x4B,
+    kNoteTouch = 0x4D,
+    kNoteLatch = 0x4E,
+    kNoteRewind = 0x5B,
+    kNoteFastForward = 0x5C,
+    kNoteStop = 0x5D,
+    kNotePlay = 0x5E,
+    kNoteRecord = 0x5F,
+    kNoteCursorUp = 0x60,
+    kNoteCursorDown = 0x61,
+    kNoteCursorLeft = 0x62,
+    kNoteCursorRight = 0x63,
+    kNoteZoom = 0x64,
+    kNoteScrub = 0x65,
+    kNoteFaderTouch = 0x68,  // + channel
+    kNoteMasterTouch = 0x70,
+};
+
+constexpr std::uint8_t kJogController = 0x3C;
+
+// Sign-and-magnitude encoders: bit 6 set turns counter-clockwise.
+constexpr bool CounterClockwise(std::uint8_t value) { return (value & 0x40) != 0; }
+
+} // namespace
+
+void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::size_t unitCount) {
+    std::map<std::uint8_t, ButtonHandler>& buttons = buttonHandlers.emplace_back();
+    std::map<std::uint8_t, MessageHandler>& messages = messageHandlers.emplace_back();
+    using S = MackieControlSurface;
+
+    for (std::uint8_t c = 0; c < 8; ++c) {
+        const std::uint32_t strip = 8 * unit + c;
+        buttons[kNoteRecArm + c] = boost::bind(&S::onTrackStateButton, this, strip, 2u, kNoteRecArm, _1);
+        buttons[kNoteSolo + c] = boost::bind(&S::onTrackStateButton, this, strip, 1u, kNoteSolo, _1);
+        buttons[kNoteMute + c] = boost::bind(&S::onTrackStateButton, this, strip, 0u, kNoteMute, _1);
+        buttons[kNoteSelect + c] = boost::bind(&S::onSelectButton, this, strip, _1);
+        buttons[kNoteVPotPush + c] = boost::bind(&S::onVPotPush, this, strip, _1);
+        buttons[kNoteFaderTouch + c] = boost::bind(&S::onFaderTouch, this, strip, _1);
+        messages[static_cast<std::uint8_t>(0xE0 + c)] = boost::bind(&S::onFaderMove, this, strip, _1, _2);
+    }
+    if (!master) return;
+
+    for (std::uint8_t note = kNoteRewind; note <= kNoteRecord; ++note)
+        buttons[note] = boost::bind(&S::onTransportButton, this, note, _1);
+    // A bank moves by all strips of this configuration; a channel shift by one.
+    const std::int32_t bankStep = static_cast<std::int32_t>(8 * unitCount);
+    buttons[kNoteBankLeft] = boost::bind(&S::onBankButton, this, -bankStep, _1);
+    buttons[kNoteBankRight] = boost::bind(&S::onBankButton, this, bankStep, _1);
+    buttons[kNoteChannelLeft] = boost::bind(&S::onBankButton, this, -1, _1);
+    buttons[kNoteChannelRight] = boost::bind(&S::onBankButton, this, 1, _1);
+    for (std::uint32_t mode = 1; mode <= 6; ++mode)
+        buttons[static_cast<std::uint8_t>(kNoteAssignTrack + mode - 1)] =
+            boost::bind(&S::onAssignmentButton, this, mode, _1);
+    buttons[kNoteCursorUp] = boost::bind(&S::onCursorButton, this, 0, -1, _1);
+    buttons[kNoteCursorDown] = boost::bind(&S::onCursorButton, this, 0, 1, _1);
+    buttons[kNoteCursorLeft] = boost::bind(&S::onCursorButton, this, -1, 0, _1);
+    buttons[kNoteCursorRight] = boost::bind(&S::onCursorButton, this, 1, 0, _1);
+    buttons[kNoteZoom] = boost::bind(&S::onZoomButton, this, _1);
+    buttons[kNoteScrub] = boost::bind(&S::onScrubButton, this, _1);
+    for (const AssignableButton& button : AssignableButtons())
+        buttons[button.note] = boost::bind(&S::executeAssignedButton, this, std::uint32_t{button.note}, _1);
+    buttons[kNoteHostFlag] = boost::bind(&S::onHostFlagButton, this, _1);
+    buttons[kNoteTrackView] = boost::bind(&S::onTrackViewButton, this, _1);
+    buttons[kNoteReadOff] = boost::bind(&S::onAutomationReadOff, this, _1);
+    buttons[kNoteWrite] = boost::bind(&S::onAutomationButton, this, 4u, _1);
+    buttons[kNoteTouch] = boost::bind(&S::onAutomationButton, this, 3u, _1);
+    buttons[kNoteLatch] = boost::bind(&S::onAutomationButton, this, 2u, _1);
+    buttons[kNoteMasterTouch] = boost::bind(&S::onMasterTouch, this, _1);
+    messages[0xE8] = boost::bind(&S::onMasterFaderMove, this, _1, _2);
+}
+
+bool MackieControlSurface::OnMidiMessage(std::uint64_t, const std::uint8_t* data, std::uint32_t length,
+                                         std::uint32_t unit) {
+    Lock lock(stateMutex);
+    if (!connected || suspended) return true;
+    if (unit >= devices.size() || length == 0 || data == nullptr) return true;
+
+    SurfaceDevice& device = devices[unit];
+    if (device.sysex.state != SysexCollector::State::Idle || data[0] == 0xF0) {
+        collectSysex(unit, data, length);
+        return true;
+    }
+    if (length != 3) return true;
+
+    // Notes and controllers count on MIDI channel 1 only; running status is not supported.
+    const std::uint8_t status = data[0];
+    if (status == 0x90) {
+        auto& buttons = buttonHandlers[unit];
+        auto it = buttons.find(data[1]);
+        if (it != buttons.end()) it->second(data[2] != 0x00);
+    } else if (status == 0xB0) {
+        if (data[1] == kJogController)
+            onJog(data[2]);
+        else if ((data[1] & 0xF0) == 0x10)
+            onVPotTurn(unit, data[1], data[2]);
+    } else {
+        auto& messages = messageHandlers[unit];
+        auto it = messages.find(status);
+        if (it != messages.end()) it->second(data[1], data[2]);
+    }
+    return true;
+}
+
+void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* data, std::uint32_t length) {
+    SysexCollector& sysex = devices[unit].sysex;
+    if (sysex.state == SysexCollector::State::Idle) {
+        sysex.state = SysexCollector::State::Collecting;
+        sysex.buffer.clear();
+    }
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const std::uint8_t byte = data[i];
+        if (byte != 0xF7) {
+            if (sysex.state == SysexCollector::State::Collecting) {
+                if (sysex.buffer.size() < SysexCollector::kLimit)
+                    sysex.buffer.push_back(byte);
+                else
+                    sysex.state = SysexCollector::State::Discarding;   // no unit message is this long
+            }
+            continue;
+        }
+        // F7 ends the message; whatever follows it in this delivery is dropped.
+        const bool complete = sysex.state == SysexCollector::State::Collecting;
+        const std::vector<std::uint8_t>& b = sysex.buffer;
+        // Connection message F0 00 00 66 m 01 ... F7: the unit came on line and shows nothing
+        // of ours yet. The model byte is not compared with the unit's own.
+        const bool connection = complete && b.size() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x00 &&
+                                b[3] == 0x66 && (b[4] == 0x10 || b[4] == 0x11 || b[4] == 0x14 || b[4] == 0x15) &&
+                                b[5] == 0x01;
+        sysex.state = SysexCollector::State::Idle;
+        sysex.buffer.clear();
+        if (connection) resendUnit(unit);
+        return;
+    }
+}
+
+void MackieControlSurface::onJog(std::uint8_t value) {
+    std::int32_t step = value & 0x3F;
+    if (CounterClockwise(value)) step = -step;
+
+    using vekcore::utility::HighPrecisionTime;
+    const double now = static_cast<double>(HighPrecisionTime::ConvertToNanos(HighPrecisionTime::GetTickCount())) / 1e6;
+    const double dt = now - jogLastTime;
+    // Messages under 30 ms apart in one direction speed the wheel up by 6 % each, up to 8x; a
+    // pause over 50 ms or a change of direction or step size starts again at 1x.
+    if (dt > 0.0 && dt < 30.0) jogAcceleration *= 1.06;
+    if (jogAcceleration < 1.0 || dt > 50.0 || step != jogLastDelta) jogAcceleration = 1.0;
+    if (jogAcceleration > 8.0) jogAcceleration = 8.0;
+    jogLastTime = now;
+    jogLastDelta = step;
+
+    if (transportSuite == nullptr) return;
+    const double amount = static_cast<double>(step) * jogAcceleration;
+    transportSuite->Jog(transportRef, static_cast<float>(amount), 24.0f, scrubMode ? 1 : 0);
+}
+
+void MackieControlSurface::onVPotTurn(std::uint32_t unit, std::uint8_t controller, std::uint8_t value) {
+    // Controllers 18..1F would address the next unit's strips; only 10..17 are V-pots.
+    if ((controller & 0x0F) > 7) return;
+    const std::uint32_t strip = 8 * unit + (controller & 0x0F);
+    const std::int64_t channel = std::int64_t{bankOffset} + strip;
+    float delta = static_cast<float>(value & 0x0F);
+    if (CounterClockwise(value)) delta = -delta;
+
+    const std::int32_t track = trackOfChannel(channel);
+    if (track == 0 || mixerSuite == nullptr) return;
+    mixerSuite->SelectTrack(mixerRef, track);
+    const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
+    if (channel >= trackCount) return;
+    auto slots = devices[unit].paramSlots.find(kind);
+    if (slots == devices[unit].paramSlots.end()) return;
+    const std::uint32_t index = slots->second.paramIndex[strip % 8];
+    mixerSuite->TouchParameter(mixerRef, track, kind, index, 1);
+    mixerSuite->NudgeParameter(mixerRef, track, kind, index, delta);
+    mixerSuite->TouchParameter(mixerRef, track, kind, index, 0);
+}
+
+void MackieControlSurface::onFaderMove(std::uint32_t strip, std::uint8_t lsb, std::uint8_t msb) {
+    const std::uint32_t value = (std::uint32_t{msb} << 7) | (lsb & 0x7F);
+    const float position = static_cast<float>(value) / 16383.0f;
+    const float decibels = faderLaw.GetDecibelValue(position);
+    const std::int64_t channel = std::int64_t{bankOffset} + strip;
+    if (channel >= trackCount || mixerSuite == nullptr) return;
+    mixerSuite->SetVolume(mixerRef, trackOfChannel(channel), decibels);
+}
+
+void MackieControlSurface::onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb) {
+    if (mixerSuite == nullptr) return;
+    const std::uint32_t value = (std::uint32_t{msb} << 7) | (lsb & 0x7F);
+    const float decibels = faderLaw.GetDecibelValue(static_cast<float>(value) / 16383.0f);
+    OrvexTrackId master = 0;
+    mixerSuite->GetMasterTrack(mixerRef, &master);
+    if (master == 0) return;
+    mixerSuite->SetVolume(mixerRef, master, decibels);
+}
+
+void MackieControlSurface::onFaderTouch(std::uint32_t strip, bool pressed) {
+    const std::int64_t channel = std::int64_t{bankOffset} + strip;
+    if (channel >= trackCount) return;
+    if (trackViewMode == 1 && strip / 8 < devices.size()) {
+        // A touched fader shows its volume in the lower cell until it is let go.
+        devices[strip / 8].stripValueMode[strip % 8] = pressed ? 0 : 1;
+        drawLowerCell(strip, true);
+    }
+    if (mixerSuite == nullptr) return;
+    mixerSuite->TouchParameter(mixerRef, trackOfChannel(channel), 0, 0, pressed ? 1 : 0);
+}
+
+void MackieControlSurface::onMasterTouch(bool pressed) {
+    if (mixerSuite == nullptr) return;
+    OrvexTrackId master = 0;
+    mixerSuite->GetMasterTrack(mixerRef, &master);
+    if (master != 0) mixerSuite->TouchParameter(mixerRef, master, 0, 0, pressed ? 1 : 0);
+}
+
+void MackieControlSurface::onTrackStateButton(std::uint32_t strip, std::uint32_t kind, std::uint8_t ledBase,
+                                              bool pressed) {
+    const std::int64_t channel = std::int64_t{bankOffset} + strip;
+    const std::int32_t track = trackOfChannel(channel);
+    if (track == 0 || mixerSuite == nullptr) return;
+    if (pressed) {
+        if (channel >= trackCount) return;
+        mixerSuite->SelectTrack(mixerRef, track);
+        OrvexBool on = 0;
+        mixerSuite->GetTrackState(mixerRef, track, kind, &on);
+        mixerSuite->SetTrackState(mixerRef, track, kind, on ? 0 : 1);
+        return;
+    }
+    // On release the LED shows what the host made of the press.
+    OrvexBool on = 0;
+    mixerSuite->GetTrackState(mixerRef, track, kind, &on);
+    sendLed(strip / 8, static_cast<std::uint8_t>(ledBase + strip % 8), on ? protocol::kLedOn : protocol::kLedOff);
+}
+
+void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
+    const std::int64_t channel = std::int64_t{bankOffset} + strip;
+    const std::int32_t track = trackOfChannel(channel);
+    if (track == 0) return;
+    if (pressed) {
+        if (channel < trackCount && mixerSuite != nullptr) mixerSuite->SelectTrack(mixerRef, track);
+        return;
+    }
+    sendLed(strip / 8, static_cast<std::uint8_t>(kNoteSelect + strip % 8),
+            track == selectedTrack ? protocol::kLedOn : protocol::kLedOff);
+}
+
+void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
+    if (!pressed || mixerSuite == nullptr) return;
+    const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
+    const std::int64_t channel = std::int64_t{bankOffset} + strip;
+    if (channel >= trackCount) return;
+    const std::int32_t track = trackOfChannel(channel);
+    if (track == 0) return;
+    std::uint32_t count = 0;
+    if (mixerSuite->GetParameterCount(mixerRef, track, kind, &count) != errNone || count == 0) return;
+    mixerSuite->SelectTrack(mixerRef, track);
+    if (selectedTrack == 0 || (vpotMode != 3 && vpotMode != 5)) return;
+    if (strip / 8 >= devices.size()) return;
+    auto slots = devices[strip / 8].paramSlots.find(kind);
+    if (slots == devices[strip / 8].paramSlots.end()) return;
+    std::uint32_t& index = slots->second.paramIndex[strip % 8];
+    index = index + 1 >= count ? 0 : index + 1;
+    float value = 0.0f;
+    if (mixerSuite->GetParameterValue(mixerRef, track, kind, index, &value) != errNone) return;
+    slots->second.lastValue[strip % 8] = value;
+    refreshText(false);
+}
+
+void MackieControlSurface::onTransportButton(std::uint8_t note, bool pressed) {
+    if (transportSuite == nullptr) return;
+    const auto* t = transportSuite;
+    switch (note) {
+    case kNoteRewind:
+        pressed ? t->RewindPressed(transportRef) : t->RewindReleased(transportRef);
+        break;
+    case kNoteFastForward:
+        pressed ? t->FastForwardPressed(transportRef) : t->FastForwardReleased(transportRef);
+        break;
+    case kNoteStop:
+        if (pressed) t->Stop(transportRef);
+        break;
+    case kNotePlay:
+    case kNoteRecord: {
+        if (pressed) {
+            note == kNotePlay ? t->Play(transportRef) : t->Record(transportRef);
+            break;
+        }
+        OrvexBool on = 0;
+        note == kNotePlay ? t->IsPlaying(transportRef, &on) : t->IsRecording(transportRef, &on);
+        sendMasterLed(note, on ? protocol::kLedOn : protocol::kLedOff);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MackieControlSurface::onBankButton(std::int32_t step, bool pressed) {
+    // The offset itself changes when the host reports its new first channel.
+    if (pressed && mixerSuite != nullptr) mixerSuite->MoveBank(mixerRef, step);
+}
+
+void MackieControlSurface::onCursorButton(std::int32_t dx, std::int32_t dy, bool pressed) {
+    if (commandSuite == nullptr) return;
+    commandSuite->CursorKey(commandRef, pressed ? 1 : 0, dx, dy, zoomMode ? 1 : 0);
+}
+
+void MackieControlSurface::onZoomButton(bool pressed) {
+    if (!pressed) return;
+    zoomMode = !zoomMode;
+    sendMasterLed(kNoteZoom, zoomMode ? protocol::kLedOn : protocol::kLedOff);
+}
+
+void MackieControlSurface::onScrubButton(bool pressed) {
+    if (!pressed) return;
+    scrubMode = !scrubMode;
+    sendMasterLed(kNoteScrub, scrubMode ? protocol::kLedOn : protocol::kLedOff);
+}
+
+void MackieControlSurface::onAssignmentButton(std::uint32_t mode, bool pressed) {
+    if (!pressed || mixerSuite == nullptr) return;
+    switch (mode) {
+    case 1:
+        setAssignmentMode(1);
+        break;
+    case 3:
+        if (vpotMode != 3) setAssignmentMode(3);
+        break;
+    case 5:
+        // A second press of EQ switches the selected track's EQ instead.
+        if (vpotMode == 5 && selectedTrack != 0) {
+            OrvexBool on = 0;
+            if (mixerSuite->GetTrackOption(mixerRef, selectedTrack, 2, &on) == errNone)
+                mixerSuite->SetTrackOption(mixerRef, selectedTrack, 2, on ? 0 : 1);
+        } else {
+            mixerSuite->ChooseAssignment(mixerRef, 3, 1);
+            setAssignmentMode(5);
+        }
+        break;
+    default:
+        break;   // send, plug-in and instrument assignments have no function here
+    }
+}
+
+void MackieControlSurface::onHostFlagButton(bool pressed) {
+    if (!pressed || hostKind != 1 || mixerRef == 0 || mixerSuite == nullptr) return;
+    OrvexBool on = 0;
+    if (mixerSuite->GetHostFlag(mixerRef, &on) == errNone) mixerSuite->SetHostFlag(mixerRef, on ? 0 : 1);
+}
+
+void MackieControlSurface::onTrackViewButton(bool pressed) {
+    if (!pressed || hostReference == nullptr || vpotMode != 1) return;
+    switch (trackViewMode) {
+    case 0:
+        setTrackViewMode(1);
+        break;
+    case 1:
+        setTrackViewMode(2);
+        break;
+    case 2:
+        setTrackViewMode(0);
+        break;
+    default:
+        setTrackViewMode(trackViewMode);
+        break;
+    }
+}
+
+void MackieControlSurface::onAutomationReadOff(bool pressed) {
+    if (!pressed || selectedTrack == 0 || mixerSuite == nullptr) return;
+    std::uint32_t mode = 0;
+    mixerSuite->GetAutomationMode(mixerRef, selectedTrack, &mode);
+    mixerSuite->SetAutomationMode(mixerRef, selectedTrack, mode == 1 ? 0 : 1);
+}
+
+void MackieControlSurface::onAutomationButton(std::uint32_t mode, bool pressed) {
+    if (!pressed || selectedTrack == 0 || mixerSuite == nullptr) return;
+    mixerSuite->SetAutomationMode(mixerRef, selectedTrack, mode);
+}
+
+} // namespace mackiecontroller

@@ -1,0 +1,421 @@
+// The mixer half of what the units show: motor faders, V-pot rings, meters and the strip,
+// automation and assignment LEDs; the update tick; the one unit send every message leaves by.
+#include <algorithm>
+#include <cmath>
+
+#include "MackieControlSurface.h"
+#include "vekcore/HighPrecisionTime.h"
+
+namespace mackiecontroller {
+
+namespace {
+
+// LED notes.
+constexpr std::uint8_t kLedRecArm = 0x00;   // + channel
+constexpr std::uint8_t kLedSolo = 0x08;     // + channel
+constexpr std::uint8_t kLedMute = 0x10;     // + channel
+constexpr std::uint8_t kLedSelect = 0x18;   // + channel
+constexpr std::uint8_t kLedAssignFirst = 0x28;
+constexpr std::uint8_t kLedHostFlag = 0x33;
+constexpr std::uint8_t kLedRudeSolo = 0x73;
+
+// Automation mode 1 read, 2 latch, 3 touch, 4 write; other modes have no LED.
+std::uint8_t AutomationLed(std::uint32_t mode) {
+    switch (mode) {
+    case 1: return 0x4A;
+    case 2: return 0x4E;
+    case 3: return 0x4D;
+    case 4: return 0x4B;
+    default: return 0;
+    }
+}
+
+constexpr double kMeterIntervalMs = 150.0;
+
+} // namespace
+
+// ---- the unit send --------------------------------------------------------------------
+
+void MackieControlSurface::send(std::uint32_t unit, const protocol::Message& message) {
+    Lock lock(stateMutex);
+    if (suspended || unit >= devices.size()) return;
+    // Hold the port for the call: a device change may drop the unit's reference meanwhile.
+    vekmidi::MidiOutputPortPtr port = devices[unit].outputPort;
+    if (!port) return;
+    port->SendMessage(message.data(), message.size);
+}
+
+void MackieControlSurface::sendToMasters(const protocol::Message& message) {
+    Lock lock(stateMutex);
+    for (std::uint32_t u = 0; u < devices.size(); ++u)
+        if (devices[u].IsMaster()) send(u, message);
+}
+
+void MackieControlSurface::sendLed(std::uint32_t unit, std::uint8_t note, std::uint8_t velocity) {
+    send(unit, protocol::Led(note, velocity));
+}
+
+void MackieControlSurface::sendMasterLed(std::uint8_t note, std::uint8_t velocity) {
+    sendToMasters(protocol::Led(note, velocity));
+}
+
+// ---- channel maps ---------------------------------------------------------------------
+
+std::int32_t MackieControlSurface::trackOfChannel(std::int64_t channel) const {
+    if (channel < 0 || channel > INT32_MAX) return 0;
+    auto it = trackByChannel.find(static_cast<std::int32_t>(channel));
+    return it == trackByChannel.end() ? 0 : it->second;
+}
+
+std::int64_t MackieControlSurface::channelOfTrack(std::int32_t track) const {
+    auto it = channelByTrack.find(track);
+    return it == channelByTrack.end() ? -1 : it->second;
+}
+
+std::uint16_t MackieControlSurface::faderPositionFor(float decibels) const {
+    const double position = static_cast<double>(faderLaw.GetNormalizedValue(decibels)) * 16383.0;
+    if (!(position > 0.0)) return 0;   // also NaN
+    return static_cast<std::uint16_t>(std::min(position, 16383.0));
+}
+
+void MackieControlSurface::rebuildChannelMaps() {
+    channelByTrack.clear();
+    trackByChannel.clear();
+    if (mixerSuite == nullptr) return;
+    OrvexTrackId master = 0;
+    mixerSuite->GetMasterTrack(mixerRef, &master);
+    for (std::uint32_t i = 0; i < trackCount && i <= INT32_MAX; ++i) {
+        OrvexTrackId track = 0;
+        mixerSuite->GetChannelTrack(mixerRef, static_cast<std::int32_t>(i), &track);
+        if (track == 0 || track == master) continue;   // a hole in the channel list
+        trackByChannel[static_cast<std::int32_t>(i)] = track;
+        channelByTrack[track] = static_cast<std::int32_t>(i);
+    }
+}
+
+void MackieControlSurface::fullRefresh() {
+    Lock lock(stateMutex);
+    for (SurfaceDevice& device : devices) {
+        for (std::size_t c = 0; c < 8; ++c) {
+            device.topLineSent[c].clear();
+            device.bottomLineSent[c].clear();
+            device.stripValueMode[c] = trackViewMode;
+        }
+    }
+    rebuildChannelMaps();
+    for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, metersOnLcd);
+    sendSelectLeds();
+    runUpdateTick();
+    refreshText(true);
+    sendTrackStateLedsFull();
+}
+
+// ---- the update tick ------------------------------------------------------------------
+
+void MackieControlSurface::runUpdateTick() {
+    if (!active) return;
+    Lock lock(stateMutex);
+    using vekcore::utility::HighPrecisionTime;
+    const std::uint64_t now = HighPrecisionTime::GetTickCount();
+
+    if (mixerSuite != nullptr) {
+        const double sinceMeters =
+            now >= lastMeterTime ? static_cast<double>(HighPrecisionTime::ConvertToNanos(now - lastMeterTime)) / 1e6 : 0.0;
+        const bool meterTick = sinceMeters >= kMeterIntervalMs;
+        if (meterTick) lastMeterTime = now;
+
+        if (hostKind == 1) {
+            OrvexBool flag = 0;
+            if (mixerSuite->GetHostFlag(mixerRef, &flag) == errNone && (flag != 0) != hostFlagLit) {
+                hostFlagLit = flag != 0;
+                sendMasterLed(kLedHostFlag, hostFlagLit ? protocol::kLedOn : protocol::kLedOff);
+            }
+        }
+
+        OrvexTrackId master = 0;
+        mixerSuite->GetMasterTrack(mixerRef, &master);
+        float masterDb = 0.0f;
+        if (master != 0 && mixerSuite->GetVolume(mixerRef, master, &masterDb) != errNone) masterDb = 0.0f;
+        const std::uint16_t masterPosition = faderPositionFor(masterDb);
+        const bool vpotTick = tickCount % 20 == 0;
+        const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
+
+        for (std::uint32_t u = 0; u < devices.size(); ++u) {
+            SurfaceDevice& device = devices[u];
+            for (std::uint8_t c = 0; c < 8; ++c) {
+                const std::uint32_t strip = 8 * u + c;
+                const std::int64_t channel = std::int64_t{bankOffset} + strip;
+                const bool visible = channel < trackCount;
+                const std::int32_t track = trackOfChannel(channel);
+
+                std::uint16_t position = device.faderSent[c];
+                if (visible && track != 0) {
+                    float db = 0.0f;
+                    if (mixerSuite->GetVolume(mixerRef, track, &db) != errNone) db = 0.0f;
+                    position = faderPositionFor(db);
+                }
+                if (position != device.faderSent[c]) {
+                    device.faderSent[c] = position;
+                    send(u, protocol::Fader(c, position));
+                    if (vpotMode == 1) drawLowerCell(strip, false);
+                }
+
+                if (vpotTick && visible) {
+                    auto slots = device.paramSlots.find(kind);
+                    if (slots != device.paramSlots.end()) {
+                        float value = 0.0f;
+                        if (mixerSuite->GetParameterValue(mixerRef, track, kind, slots->second.paramIndex[c], &value) ==
+                                errNone &&
+                            value != slots->second.lastValue[c]) {
+                            slots->second.lastValue[c] = value;
+                            drawLowerCell(strip, false);
+                            sendVPotRing(strip);
+                        }
+                    }
+                }
+
+                if (meterTick && visible && track != 0) {
+                    float level = 0.0f;
+                    mixerSuite->GetLevel(mixerRef, track, 1, &level);
+                    sendMeter(u, c, level);
+                }
+            }
+            // Every unit gets the master fader, extenders included.
+            if (masterPosition != masterFaderSent) send(u, protocol::Fader(8, masterPosition));
+        }
+        masterFaderSent = masterPosition;
+    }
+    ++tickCount;
+}
+
+void MackieControlSurface::sendMeter(std::uint32_t unit, std::uint8_t channel, float level) {
+    // Twelve segments over 48 dB; a level at or below -48 dB lights nothing and is not sent
+    // (the unit lets its meters fall by themselves).
+    if (!(level > 0.0f)) return;
+    const double db = std::clamp(20.0 * std::log10(static_cast<double>(level)), -48.0, 0.0);
+    const int segmentsDown = static_cast<int>(db / -48.0 * 12.0);
+    if (segmentsDown >= 12) return;
+    send(unit, protocol::Meter(channel, static_cast<std::uint8_t>(12 - segmentsDown)));
+}
+
+void MackieControlSurface::sendVPotRing(std::uint32_t strip) {
+    const std::uint32_t unit = strip / 8;
+    if (unit >= devices.size()) return;
+    const std::uint8_t c = strip % 8;
+    std::uint8_t value = 0;
+    const bool ringMode = vpotMode <= 4 || vpotMode == 6;   // the ring is dark in EQ mode
+    if (ringMode && trackOfChannel(std::int64_t{bankOffset} + strip) != 0) {
+        // Dot mode, one of the 11 LEDs: 0.0 lights the first, 1.0 the last. A value never
+        // read yet (or out of range) stays within the ring.
+        const double v = static_cast<double>(devices[unit].paramSlots[1].lastValue[c]) * 10.0 + 0.5 + 1.0;
+        value = static_cast<std::uint8_t>(std::clamp(std::isnan(v) ? 1.0 : v, 1.0, 11.0));
+    }
+    send(unit, protocol::VPotRing(c, value));
+}
+
+void MackieControlSurface::sendAllVPotRings() {
+    for (std::uint32_t strip = 0; strip < 8 * devices.size(); ++strip) sendVPotRing(strip);
+}
+
+void MackieControlSurface::sendTrackStateLedsFull() {
+    Lock lock(stateMutex);
+    for (std::uint32_t u = 0; u < devices.size(); ++u) {
+        for (std::uint8_t c = 0; c < 8; ++c) {
+            const std::int32_t track = trackOfChannel(std::int64_t{bankOffset} + 8 * u + c);
+            bool state[3] = {false, false, false};
+            if (track != 0 && mixerSuite != nullptr) {
+                for (std::uint32_t kind = 0; kind < 3; ++kind) {
+                    OrvexBool on = 0;
+                    mixerSuite->GetTrackState(mixerRef, track, kind, &on);
+                    state[kind] = on == 1;
+                }
+            }
+            sendLed(u, static_cast<std::uint8_t>(kLedMute + c), state[0] ? protocol::kLedOn : protocol::kLedOff);
+            sendLed(u, static_cast<std::uint8_t>(kLedSolo + c), state[1] ? protocol::kLedOn : protocol::kLedOff);
+            sendLed(u, static_cast<std::uint8_t>(kLedRecArm + c), state[2] ? protocol::kLedOn : protocol::kLedOff);
+        }
+    }
+}
+
+void MackieControlSurface::sendSelectLeds() {
+    Lock lock(stateMutex);
+    const std::int64_t selectedStrip = channelOfTrack(selectedTrack) - std::int64_t{bankOffset};
+    for (std::uint32_t strip = 0; strip < channelCount && strip / 8 < devices.size(); ++strip) {
+        const bool lit = strip == selectedStrip;
+        devices[strip / 8].selectLit[strip % 8] = lit ? 1 : 0;
+        sendLed(strip / 8, static_cast<std::uint8_t>(kLedSelect + strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
+    }
+}
+
+void MackieControlSurface::sendAssignmentLeds(std::uint32_t unit) {
+    for (std::uint32_t mode = 1; mode <= 6; ++mode)
+        sendLed(unit, static_cast<std::uint8_t>(kLedAssignFirst + mode - 1),
+                vpotMode == mode ? protocol::kLedOn : protocol::kLedOff);
+}
+
+void MackieControlSurface::sendAutomationLed(std::uint32_t mode, bool on) {
+    const std::uint8_t note = AutomationLed(mode);
+    if (note != 0) sendMasterLed(note, on ? protocol::kLedOn : protocol::kLedOff);
+}
+
+void MackieControlSurface::ledsOff(std::uint32_t unit) {
+    Lock lock(stateMutex);
+    if (unit >= devices.size()) return;
+    if (devices[unit].IsMaster()) {
+        // assignment, transport, marker..solo keys, zoom, scrub, SMPTE, BEATS
+        static constexpr std::uint8_t masterLeds[] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x5B, 0x5C, 0x5D, 0x5E,
+                                                      0x5F, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x64, 0x65,
+                                                      0x71, 0x72};
+        for (std::uint8_t note : masterLeds) sendLed(unit, note, protocol::kLedOff);
+    }
+    for (std::uint8_t c = 0; c < 8; ++c) {
+        for (std::uint8_t base : {std::uint8_t{0x68}, kLedMute, kLedSolo, kLedRecArm, kLedSelect})
+            sendLed(unit, static_cast<std::uint8_t>(base + c), protocol::kLedOff);
+    }
+}
+
+void MackieControlSurface::resendUnit(std::uint32_t unit) {
+    Lock lock(stateMutex);
+    if (unit >= devices.size()) return;
+    const bool master = devices[unit].IsMaster();
+    sendMeterModes(unit, vpotMode == 1 && trackViewMode == 2);
+    clearLcdLine(unit, 0);
+    clearLcdLine(unit, 1);
+    ledsOff(unit);
+    sendTimeDigits(false);
+    // The assignment display and its LEDs exist on masters only.
+    if (master) sendAssignmentDisplay(unit);
+    refreshText(true);
+    if (master) sendAssignmentLeds(unit);
+    sendAllVPotRings();
+    sendTrackStateLedsFull();
+    if (!master) return;
+
+    sendTimeDigits(true);
+    setTimeModeLeds(smpteLit, beatsLit, true);
+    for (std::uint8_t c = 0; c < 8; ++c) send(unit, protocol::Fader(c, devices[unit].faderSent[c]));
+    send(unit, protocol::Fader(8, masterFaderSent));
+    sendLed(unit, kLedRudeSolo, rudeSoloLit ? protocol::kLedBlink : protocol::kLedOff);
+    const bool flagLed = hostKind == 1 ? hostFlagLit : true;
+    sendLed(unit, kLedHostFlag, flagLed ? protocol::kLedOn : protocol::kLedOff);
+}
+
+void MackieControlSurface::setAssignmentMode(std::uint32_t mode) {
+    Lock lock(stateMutex);
+    if (mode == vpotMode) return;
+    vpotMode = mode;
+    updateMetersOnLcd();
+    for (std::uint32_t u = 0; u < devices.size(); ++u)
+        if (devices[u].IsMaster()) sendAssignmentLeds(u);
+    for (std::uint32_t u = 0; u < devices.size(); ++u)
+        if (devices[u].IsMaster()) sendAssignmentDisplay(u);
+    refreshText(true);
+    sendAllVPotRings();
+}
+
+void MackieControlSurface::setTrackViewMode(std::uint32_t mode) {
+    Lock lock(stateMutex);
+    if (mode == trackViewMode) return;
+    trackViewMode = mode;
+    for (SurfaceDevice& device : devices) device.stripValueMode.fill(mode);
+    if (vpotMode != 1) return;
+    updateMetersOnLcd();
+    for (std::uint32_t strip = 0; strip < channelCount; ++strip) drawLowerCell(strip, false);
+}
+
+// ---- mixer notifications from the host ------------------------------------------------
+
+OrvexErr MackieControlSurface::GetChannelCount(std::uint32_t* outCount) {
+    if (outCount == nullptr) return errBadParameter;
+    Lock lock(stateMutex);
+    *outCount = channelCount;
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::TrackChanged(std::int32_t track, std::int32_t changeKind) {
+    Lock lock(stateMutex);
+    if (mixerSuite == nullptr) return errNone;
+    const std::int64_t channel = channelOfTrack(track);
+    const std::int64_t strip = channel - std::int64_t{bankOffset};
+    if (strip < 0 || strip >= channelCount) return errNone;
+    if (changeKind == 0) {
+        drawUpperCell(static_cast<std::uint32_t>(strip), false);
+    } else if (changeKind == 4) {
+        if (channel >= trackCount || track == 0) return errNone;
+        std::uint32_t count = 0;
+        if (mixerSuite->GetParameterCount(mixerRef, track, 1, &count) != errNone || count == 0) return errNone;
+        SurfaceDevice& device = devices[static_cast<std::size_t>(strip / 8)];
+        auto slots = device.paramSlots.find(1);
+        if (slots == device.paramSlots.end()) return errNone;
+        std::uint32_t& index = slots->second.paramIndex[strip % 8];
+        if (index >= count) index = 0;
+        refreshText(false);
+    }
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::SelectionChanged() {
+    Lock lock(stateMutex);
+    if (mixerSuite == nullptr) return errNone;
+    OrvexTrackId track = 0;
+    mixerSuite->GetSelectedTrack(mixerRef, &track);
+    if (track == selectedTrack) return errNone;
+    selectedTrack = track;
+    sendSelectLeds();
+    refreshText(false);
+    // The old mode's LED goes off even when nothing is selected any more.
+    sendAutomationLed(selectedAutomationMode, false);
+    if (track != 0) {
+        std::uint32_t mode = 0;
+        mixerSuite->GetAutomationMode(mixerRef, track, &mode);
+        selectedAutomationMode = mode;
+        sendAutomationLed(selectedAutomationMode, true);
+    }
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::SetTrackState(std::int32_t track, std::uint32_t kind, bool on) {
+    static constexpr std::uint8_t bases[] = {kLedMute, kLedSolo, kLedRecArm};
+    if (kind > 2) return errBadParameter;
+    Lock lock(stateMutex);
+    if (mixerSuite == nullptr) return errNone;
+    const std::int64_t strip = channelOfTrack(track) - std::int64_t{bankOffset};
+    if (channelOfTrack(track) < 0 || strip < 0 || strip >= std::int64_t{8} * static_cast<std::int64_t>(devices.size()))
+        return errNone;
+    sendLed(static_cast<std::uint32_t>(strip / 8), static_cast<std::uint8_t>(bases[kind] + strip % 8),
+            on ? protocol::kLedOn : protocol::kLedOff);
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::SetAutomationMode(std::int32_t track, std::uint32_t mode) {
+    Lock lock(stateMutex);
+    if (mode == selectedAutomationMode || track != selectedTrack) return errNone;
+    sendAutomationLed(selectedAutomationMode, false);
+    selectedAutomationMode = mode;
+    sendAutomationLed(selectedAutomationMode, true);
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::SetFirstChannel(std::uint32_t firstChannel) {
+    Lock lock(stateMutex);
+    if (firstChannel == bankOffset) return errNone;
+    bankOffset = firstChannel;
+    fullRefresh();
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::SetTrackCount(std::uint32_t count) {
+    Lock lock(stateMutex);
+    trackCount = count;
+    fullRefresh();
+    return errNone;
+}
+
+OrvexErr MackieControlSurface::SetRudeSolo(bool on) {
+    Lock lock(stateMutex);
+    rudeSoloLit = on;
+    sendMasterLed(kLedRudeSolo, on ? protocol::kLedBlink : protocol::kLedOff);
+    return errNone;
+}
+
+} // namespace mackiecontroller

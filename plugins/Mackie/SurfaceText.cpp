@@ -1,0 +1,195 @@
+// The two-line LCDs (names above, values below, 7 columns per strip), meter mode and the
+// two-character assignment display.
+#include <cstdio>
+
+#include "HostStrings.h"
+#include "MackieControlSurface.h"
+
+namespace mackiecontroller {
+
+namespace {
+
+// LCD geometry: 2 lines of 56 characters; strip c owns columns 7c..7c+5, the seventh column
+// of each cell is the gap between strips and is never written by cell updates.
+constexpr std::uint32_t kCellWidth = 6;
+constexpr std::uint8_t CellColumn(std::uint32_t channel) { return static_cast<std::uint8_t>(7 * channel); }
+
+// Volume as a default-formatted stream prints it (6 significant digits: -6.02, -12.5, 0),
+// "-oo" at or below -300 dB; centred in the 6-column cell.
+std::string VolumeText(float decibels) {
+    std::string text;
+    if (decibels > -300.0f) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(decibels));
+        text = buffer;
+    } else {
+        text = "-oo";
+    }
+    if (text.size() < kCellWidth) text.insert(0, (kCellWidth - text.size()) / 2, ' ');
+    return text;
+}
+
+std::string ChannelNumberText(std::int64_t channel) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, " %03lld", static_cast<long long>(channel + 1));
+    return buffer;
+}
+
+// Cells compare and store what the unit can show of the text.
+std::string CellText(const std::u16string& text) {
+    std::string converted = ToUnitText(text);
+    if (converted.size() > kCellWidth) converted.resize(kCellWidth);
+    return converted;
+}
+
+} // namespace
+
+void MackieControlSurface::writeLcd(std::uint32_t unit, std::uint8_t line, std::uint8_t column, std::uint32_t length,
+                                   std::string_view text, bool pad) {
+    Lock lock(stateMutex);
+    if (unit >= devices.size()) return;
+    send(unit, protocol::Lcd(devices[unit].modelId, line, column, length, text, pad));
+}
+
+void MackieControlSurface::clearLcdLine(std::uint32_t unit, std::uint8_t line) {
+    writeLcd(unit, line, 0, 0, {}, true);
+}
+
+std::u16string MackieControlSurface::readMixerText(std::int32_t track, bool parameter, std::uint32_t kind,
+                                                   std::uint32_t index, std::uint32_t maxLength, bool valueText) {
+    if (mixerSuite == nullptr) return {};
+    OrvexString text = nullptr;
+    OrvexErr err;
+    if (!parameter)
+        err = mixerSuite->GetTrackName(mixerRef, track, maxLength, &text);
+    else if (valueText)
+        err = mixerSuite->GetParameterValueText(mixerRef, track, kind, index, maxLength, &text);
+    else
+        err = mixerSuite->GetParameterName(mixerRef, track, kind, index, maxLength, &text);
+    std::u16string result;
+    if (err == errNone) result = ReadHostString(stringSuite, &text);
+    if (text != nullptr && stringSuite != nullptr) stringSuite->DisposeString(&text);
+    return result;
+}
+
+void MackieControlSurface::drawUpperCell(std::uint32_t strip, bool force) {
+    Lock lock(stateMutex);
+    const std::uint32_t unit = strip / 8;
+    if (unit >= devices.size()) return;
+    SurfaceDevice& device = devices[unit];
+    const std::uint32_t c = strip % 8;
+    const std::int64_t channel = std::int64_t{bankOffset} + strip;
+    const std::int32_t track = trackOfChannel(channel);
+
+    std::u16string text;
+    if (vpotMode == 1) {
+        if (channel < trackCount) text = readMixerText(track, false, 0, 0, kCellWidth, false);
+    } else if (vpotMode == 3 || vpotMode == 5) {
+        const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
+        auto slots = device.paramSlots.find(kind);
+        if (channel < trackCount && slots != device.paramSlots.end())
+            text = readMixerText(track, true, kind, slots->second.paramIndex[c], kCellWidth, false);
+    }
+    std::string cell = CellText(text);
+    if (!force && cell == device.topLineSent[c]) return;
+    writeLcd(unit, 0, CellColumn(c), kCellWidth, cell, true);
+    device.topLineSent[c] = std::move(cell);
+}
+
+void MackieControlSurface::drawLowerCell(std::uint32_t strip, bool force) {
+    Lock lock(stateMutex);
+    if (vpotMode == 1 && trackViewMode == 2) return;   // the lower line belongs to the meters
+    const std::uint32_t unit = strip / 8;
+    if (unit >= devices.size()) return;
+    SurfaceDevice& device = devices[unit];
+    const std::uint32_t c = strip % 8;
+    const std::int64_t channel = std::int64_t{bankOffset} + strip;
+    const std::int32_t track = trackOfChannel(channel);
+
+    std::string cell;
+    if (channel < trackCount && track != 0 && mixerSuite != nullptr) {
+        if (vpotMode == 1 && device.stripValueMode[c] == 0) {
+            float decibels = 0.0f;
+            bool known = true;
+            if (hostKind != 0) {
+                known = mixerSuite->GetVolume(mixerRef, track, &decibels) == errNone;
+            } else {
+                // This host family reports the volume as a normalised value on its own curve.
+                static const vekcore::utility::FaderTranslator<float> hostVolumeLaw(0.65f, 15.0f);
+                float value = 0.0f;
+                if (mixerSuite->GetParameterValue(mixerRef, track, 0, 0, &value) == errNone)
+                    decibels = hostVolumeLaw.GetDecibelValue(value);
+            }
+            if (known) cell = VolumeText(decibels);
+        } else if (vpotMode == 1 && device.stripValueMode[c] == 1) {
+            cell = ChannelNumberText(channel);
+        } else if (vpotMode == 3 || vpotMode == 5) {
+            const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
+            auto slots = device.paramSlots.find(kind);
+            if (slots != device.paramSlots.end())
+                cell = CellText(readMixerText(track, true, kind, slots->second.paramIndex[c], kCellWidth, true));
+        }
+    }
+    if (cell.size() > kCellWidth) cell.resize(kCellWidth);
+    if (!force && cell == device.bottomLineSent[c]) return;
+    writeLcd(unit, 1, CellColumn(c), kCellWidth, cell, true);
+    device.bottomLineSent[c] = std::move(cell);
+}
+
+void MackieControlSurface::refreshText(bool force) {
+    Lock lock(stateMutex);
+    for (std::uint32_t strip = 0; strip < channelCount; ++strip) drawUpperCell(strip, force);
+    for (std::uint32_t strip = 0; strip < channelCount; ++strip) drawLowerCell(strip, force);
+}
+
+void MackieControlSurface::sendMeterModes(std::uint32_t unit, bool on) {
+    Lock lock(stateMutex);
+    if (unit >= devices.size()) return;
+    // LCD meters draw over line 2: clear it before they start and after they stop.
+    if (on) clearLcdLine(unit, 1);
+    for (std::uint8_t c = 0; c < 8; ++c) {
+        const std::int64_t channel = std::int64_t{bankOffset} + 8 * unit + c;
+        // 0x07: signal LED, peak hold and LCD meter; 0x01: signal LED only.
+        const bool meter = on && channel < trackCount && trackOfChannel(channel) != 0;
+        send(unit, protocol::MeterMode(devices[unit].modelId, c, meter ? 0x07 : 0x01));
+    }
+    if (!on) clearLcdLine(unit, 1);
+}
+
+void MackieControlSurface::updateMetersOnLcd() {
+    Lock lock(stateMutex);
+    const bool wanted = vpotMode == 1 && trackViewMode == 2;
+    if (wanted == metersOnLcd) return;
+    metersOnLcd = wanted;
+    for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, wanted);
+}
+
+void MackieControlSurface::sendAssignmentDisplay(std::uint32_t unit) {
+    // The unit's character set: 0x01..0x1A are A..Z, 0x20 is blank.
+    std::uint8_t left = 0x20, right = 0x20;
+    switch (vpotMode) {
+    case 1: left = 0x14; right = 0x12; break;   // TR
+    case 2: left = 0x13; right = 0x05; break;   // SE
+    case 3: left = 0x10; right = 0x0E; break;   // PN
+    case 4: left = 0x10; right = 0x09; break;   // PI
+    case 5: left = 0x05; right = 0x11; break;   // EQ
+    default: break;
+    }
+    send(unit, protocol::AssignmentLeft(left));
+    send(unit, protocol::AssignmentRight(right));
+}
+
+void MackieControlSurface::clearLcds() {
+    Lock lock(stateMutex);
+    for (std::uint32_t u = 0; u < devices.size(); ++u) {
+        clearLcdLine(u, 0);
+        clearLcdLine(u, 1);
+    }
+}
+
+void MackieControlSurface::clearAssignmentDisplay() {
+    sendToMasters(protocol::AssignmentRight(0x20));
+    sendToMasters(protocol::AssignmentLeft(0x20));
+}
+
+} // namespace mackiecontroller
