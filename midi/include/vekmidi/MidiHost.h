@@ -1,0 +1,34 @@
+#ifndef VEKMIDI_MIDIHOST_H
+#define VEKMIDI_MIDIHOST_H
+
+#include <boost/function.hpp>
+#include <boost/intrusive_ptr.hpp>
+
+#include "vekmidi/RefCountedObject.h"
+
+namespace vekmidi {
+
+// One client's use of the platform's MIDI system. The platform host calls NotifyDeviceChange
+// on the thread that created it, from that thread's message dispatch, whenever devices may
+// have come or gone; the host is destroyed on that thread too.
+class MidiHost : public vekcore::utility::RefCountedObject {
+ public:
+  ~MidiHost() override;
+
+  // Replaces the stored callback (the old one is destroyed).
+  void SetDeviceChangeCallback(boost::function<void()> callback);
+  // Calls the stored callback; does nothing without one.
+  void NotifyDeviceChange();
+
+ protected:
+  MidiHost();
+
+ private:
+  boost::function<void()> deviceChangeCallback;
+};
+
+using MidiHostPtr = boost::intrusive_ptr<MidiHost>;
+
+}  // namespace vekmidi
+
+#endif

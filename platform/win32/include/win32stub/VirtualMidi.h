@@ -1,0 +1,113 @@
+// Control interface of the Win32 stand-in: virtual MIDI devices behind the WinMM functions,
+// fault injection, captured debugger output and a few conveniences for message pumps.
+// Used by tests and the simulator; the plug-in itself only ever sees the Win32 API.
+//
+// Device ids are stable and never reused (input and output devices share one counter); device
+// indices are what WinMM sees and shift on removal, as on Windows. Every function may be
+// called from any thread, except where noted.
+#ifndef MACKIE_WIN32STUB_VIRTUALMIDI_H
+#define MACKIE_WIN32STUB_VIRTUALMIDI_H
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#define WIN32STUB_CONTROL __attribute__((visibility("default")))
+
+namespace win32stub {
+
+struct DeviceInfo {
+  std::uint16_t manufacturer = 0;  // wMid
+  std::uint16_t product = 0;       // wPid
+  // szPname holds 32 code units. Up to 31 are stored with a terminating zero; a name of 32 or
+  // more fills the whole field without one, as a careless driver does (the rest is cut).
+  std::u16string name;
+};
+
+// Adding or removing a device posts WM_DEVICECHANGE (DBT_DEVICEARRIVAL or
+// DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE header) to every window registered
+// with RegisterDeviceNotificationW, on that window's thread queue.
+WIN32STUB_CONTROL std::uint32_t AddInputDevice(const DeviceInfo& info);
+WIN32STUB_CONTROL std::uint32_t AddOutputDevice(const DeviceInfo& info);
+// A removed device that is still open keeps its handle: sends and starts on it fail with
+// MMSYSERR_NODRIVER, input is no longer delivered, closing works.
+WIN32STUB_CONTROL void RemoveInputDevice(std::uint32_t id);
+WIN32STUB_CONTROL void RemoveOutputDevice(std::uint32_t id);
+// Present WinMM index of a device, empty once it is removed.
+WIN32STUB_CONTROL std::optional<std::uint32_t> GetInputDeviceIndex(std::uint32_t id);
+WIN32STUB_CONTROL std::optional<std::uint32_t> GetOutputDeviceIndex(std::uint32_t id);
+
+// For fixtures: closes every open device (joining its driver thread, without MIM_CLOSE),
+// removes all devices without notifications, clears faults, still-playing answers, capability
+// failures, captured output and debugger output, and the debugger-present flag. Windows,
+// window classes, message queues and notification registrations are left alone. Not to be
+// called from a driver thread.
+WIN32STUB_CONTROL void Reset();
+
+// Input. Each open input device has a driver thread that calls the device's callback
+// function, outside every stand-in lock. Input is delivered only while the device is open and
+// started; the result tells whether it was queued for delivery (false: unknown, removed,
+// closed or stopped device, or no callback; the input is then dropped).
+WIN32STUB_CONTROL bool InjectInput(std::uint32_t inputId, std::uint32_t packedShortMessage);
+// 1 to 3 bytes not starting with F0 are packed into one MIM_DATA (missing bytes zero).
+// System-exclusive or longer input would need buffers from midiInAddBuffer, which this
+// stand-in does not model, so it is dropped as a driver without buffers drops it (false).
+WIN32STUB_CONTROL bool InjectInput(std::uint32_t inputId, const std::vector<std::uint8_t>& bytes);
+// Any driver message (MIM_LONGDATA, MIM_ERROR, MIM_MOREDATA, ...) with raw parameters, delivered
+// like MIM_DATA on the driver thread.
+WIN32STUB_CONTROL bool InjectDriverMessage(std::uint32_t inputId, std::uint32_t message,
+                                           std::uintptr_t param1, std::uintptr_t param2);
+// True once everything queued for the device was delivered (callback returned) or discarded
+// by a stop or close; false on timeout. Must not be called from that device's driver thread.
+WIN32STUB_CONTROL bool WaitForInputDelivered(std::uint32_t inputId,
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+WIN32STUB_CONTROL bool IsInputOpen(std::uint32_t id);
+WIN32STUB_CONTROL bool IsInputStarted(std::uint32_t id);
+
+// Output.
+struct SentMessage {
+  bool isLong = false;
+  // Short messages: the bytes the packed value carries on the wire (1 to 3, by status byte;
+  // 3 when the first byte is not a known status). Long messages: the whole buffer.
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t packed = 0;  // the midiOutShortMsg argument; 0 for long messages
+  bool operator==(const SentMessage&) const = default;
+};
+WIN32STUB_CONTROL bool IsOutputOpen(std::uint32_t id);
+// Messages the device accepted since the last call, in order.
+WIN32STUB_CONTROL std::vector<SentMessage> TakeOutput(std::uint32_t outputId);
+// Capture is on for new devices; a long-running simulator that only observes turns it off.
+WIN32STUB_CONTROL void SetOutputCapture(std::uint32_t outputId, bool on);
+// Called on the sending thread, outside every stand-in lock, for each message the device
+// accepts. An empty function removes the observer.
+WIN32STUB_CONTROL void SetOutputObserver(std::uint32_t outputId,
+                                         std::function<void(const SentMessage&)> observer);
+
+// Driver refusals. InputOpen/OutputOpen: MMSYSERR_ALLOCATED; InputStart: MMSYSERR_ERROR;
+// ShortSend/LongSend: MIDIERR_NOTREADY; PrepareHeader: MMSYSERR_NOMEM.
+enum class Fault { InputOpen, InputStart, OutputOpen, ShortSend, PrepareHeader, LongSend };
+WIN32STUB_CONTROL void SetFault(Fault fault, bool on);                       // every device
+WIN32STUB_CONTROL void SetDeviceFault(std::uint32_t id, Fault fault, bool on);  // one device
+// The next `count` calls of midiOutUnprepareHeader answer MIDIERR_STILLPLAYING.
+WIN32STUB_CONTROL void SetStillPlayingAnswers(std::uint32_t count);
+WIN32STUB_CONTROL std::uint32_t GetStillPlayingAnswersLeft();
+// The capability query for this device index (not id) fails with MMSYSERR_NODRIVER.
+WIN32STUB_CONTROL void SetCapsFailure(bool input, std::uint32_t deviceIndex, bool on);
+
+// Debugger output: one entry per OutputDebugStringW call, oldest first; taking clears it.
+// At most the latest 4096 entries are kept.
+WIN32STUB_CONTROL std::vector<std::u16string> TakeDebugOutput();
+WIN32STUB_CONTROL void SetDebuggerPresent(bool present);
+
+// Posts WM_DEVICECHANGE with `event` as wParam and a device-interface header of a non-MIDI
+// interface class (a HID device) to every registration that covers all interface classes.
+WIN32STUB_CONTROL void BroadcastDeviceInterfaceChange(std::uintptr_t event);
+// Dispatches every message queued for the calling thread; returns how many were taken.
+WIN32STUB_CONTROL std::size_t PumpMessages();
+
+}  // namespace win32stub
+
+#endif

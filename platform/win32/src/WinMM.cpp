@@ -1,0 +1,318 @@
+// WinMM MIDI subset over the virtual devices. Input devices get one driver thread per open
+// handle that calls the callback function outside every lock; output is synchronous (a long
+// message is done when midiOutLongMsg returns).
+#include <algorithm>
+#include <cstring>
+
+#include "StubState.h"
+
+namespace {
+
+using namespace win32stub::detail;
+using win32stub::Fault;
+using win32stub::SentMessage;
+
+// Bytes a short message carries on the wire, by its status byte.
+std::size_t ShortMessageLength(std::uint8_t status) {
+  if ((status >= 0x80 && status <= 0xBF) || (status >= 0xE0 && status <= 0xEF) || status == 0xF2) return 3;
+  if ((status >= 0xC0 && status <= 0xDF) || status == 0xF1 || status == 0xF3) return 2;
+  if (status == 0xF6 || status >= 0xF8) return 1;
+  return 3;  // running status or undefined: pass all three through
+}
+
+template <typename Caps>
+void FillCommonCaps(Caps& caps, const win32stub::DeviceInfo& info) {
+  caps.wMid = info.manufacturer;
+  caps.wPid = info.product;
+  caps.vDriverVersion = 0x0100;
+  const std::size_t units = std::min<std::size_t>(info.name.size(), MAXPNAMELEN);
+  std::copy_n(info.name.begin(), units, caps.szPname);
+}
+
+void DriverLoop(InputOpen* open) {
+  auto& state = GetState();
+  std::unique_lock lock(state.mutex);
+  for (;;) {
+    open->wake.wait(lock, [open] { return open->closing || (open->started && !open->queue.empty()); });
+    if (open->closing) return;
+    DriverEvent event = open->queue.front();
+    open->queue.pop_front();
+    open->inCallback = true;
+    lock.unlock();
+    if (open->callback) {
+      open->callback(open->handle, event.message, open->instance, event.param1,
+                     event.param2);
+    }
+    lock.lock();
+    open->inCallback = false;
+    ++open->device->settled;
+    state.changed.notify_all();
+  }
+}
+
+void StopLocked(State& state, std::unique_lock<std::mutex>& lock, InputOpen& open) {
+  open.started = false;
+  open.device->settled += open.queue.size();
+  open.queue.clear();
+  state.changed.notify_all();
+  // As with WinMM, a stop returns only once a callback in progress has finished.
+  state.changed.wait(lock, [&open] { return !open.inCallback; });
+}
+
+bool OnDriverThread(const InputOpen& open) { return open.thread.get_id() == std::this_thread::get_id(); }
+
+std::shared_ptr<InputOpen> FindInputLocked(State& state, HMIDIIN handle) {
+  auto it = state.inputs.find(handle);
+  return it == state.inputs.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<OutputOpen> FindOutputLocked(State& state, HMIDIOUT handle) {
+  auto it = state.outputs.find(handle);
+  return it == state.outputs.end() ? nullptr : it->second;
+}
+
+// Records an accepted message; the observer is called by the caller after unlocking.
+std::shared_ptr<std::function<void(const SentMessage&)>> RecordLocked(Device& device, const SentMessage& message) {
+  if (device.capture) device.sent.push_back(message);
+  return device.observer;
+}
+
+void Notify(const std::shared_ptr<std::function<void(const SentMessage&)>>& observer, const SentMessage& message) {
+  if (observer && *observer) (*observer)(message);
+}
+
+}  // namespace
+
+namespace win32stub::detail {
+
+std::thread DetachInputLocked(State& state, InputOpen& open) {
+  open.started = false;
+  open.closing = true;
+  open.device->settled += open.queue.size();
+  open.queue.clear();
+  open.device->inputOpen = nullptr;
+  open.wake.notify_all();
+  state.changed.notify_all();
+  return std::move(open.thread);
+}
+
+}  // namespace win32stub::detail
+
+extern "C" {
+
+UINT WINAPI midiInGetNumDevs(void) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  return static_cast<UINT>(state.inputIndex.size());
+}
+
+MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR deviceId, LPMIDIINCAPSW caps, UINT capsSize) {
+  if (caps == nullptr) return MMSYSERR_INVALPARAM;
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  if (deviceId >= state.inputIndex.size()) return MMSYSERR_BADDEVICEID;
+  if (state.inputCapsFailures.count(static_cast<std::uint32_t>(deviceId))) return MMSYSERR_NODRIVER;
+  MIDIINCAPSW full{};
+  FillCommonCaps(full, state.inputIndex[deviceId]->info);
+  std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof(full)));
+  return MMSYSERR_NOERROR;
+}
+
+// Callback functions and no callback are supported; window, thread and event callbacks are not.
+MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+  if (handle == nullptr) return MMSYSERR_INVALPARAM;
+  const DWORD callbackType = flags & CALLBACK_TYPEMASK;
+  if (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION) return MMSYSERR_INVALFLAG;
+  auto& state = GetState();
+  std::shared_ptr<InputOpen> open;
+  {
+    std::lock_guard lock(state.mutex);
+    if (deviceId >= state.inputIndex.size()) return MMSYSERR_BADDEVICEID;
+    auto& device = state.inputIndex[deviceId];
+    if (HasFault(state, *device, Fault::InputOpen) || device->inputOpen != nullptr) return MMSYSERR_ALLOCATED;
+    open = std::make_shared<InputOpen>();
+    open->handle = reinterpret_cast<HMIDIIN>(NextHandleValue(state));
+    open->device = device;
+    if (callbackType == CALLBACK_FUNCTION) open->callback = reinterpret_cast<MidiInProc>(callback);
+    open->instance = instance;
+    open->thread = std::thread(DriverLoop, open.get());
+    device->inputOpen = open.get();
+    state.inputs[open->handle] = open;
+    *handle = open->handle;
+  }
+  if (open->callback) open->callback(open->handle, MIM_OPEN, instance, 0, 0);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI midiInStart(HMIDIIN handle) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  auto open = FindInputLocked(state, handle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  if (!open->device->present) return MMSYSERR_NODRIVER;
+  if (HasFault(state, *open->device, Fault::InputStart)) return MMSYSERR_ERROR;
+  if (!open->started) {
+    open->started = true;
+    open->startTime = std::chrono::steady_clock::now();
+    open->wake.notify_all();
+  }
+  return MMSYSERR_NOERROR;
+}
+
+// Stop, reset and close wait for a callback in progress, so calling them from the device's own
+// callback would wait for itself (WinMM forbids it as well): the stand-in refuses instead.
+MMRESULT WINAPI midiInStop(HMIDIIN handle) {
+  auto& state = GetState();
+  std::unique_lock lock(state.mutex);
+  auto open = FindInputLocked(state, handle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  if (OnDriverThread(*open)) return MMSYSERR_ERROR;
+  StopLocked(state, lock, *open);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI midiInReset(HMIDIIN handle) { return midiInStop(handle); }
+
+MMRESULT WINAPI midiInClose(HMIDIIN handle) {
+  auto& state = GetState();
+  std::shared_ptr<InputOpen> open;
+  std::thread driver;
+  {
+    std::unique_lock lock(state.mutex);
+    open = FindInputLocked(state, handle);
+    if (!open) return MMSYSERR_INVALHANDLE;
+    if (OnDriverThread(*open)) return MMSYSERR_ERROR;
+    state.inputs.erase(handle);
+    driver = DetachInputLocked(state, *open);
+  }
+  // The driver thread finishes a callback in progress and ends; nothing is called after this.
+  driver.join();
+  if (open->callback) open->callback(handle, MIM_CLOSE, open->instance, 0, 0);
+  return MMSYSERR_NOERROR;
+}
+
+UINT WINAPI midiOutGetNumDevs(void) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  return static_cast<UINT>(state.outputIndex.size());
+}
+
+MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR deviceId, LPMIDIOUTCAPSW caps, UINT capsSize) {
+  if (caps == nullptr) return MMSYSERR_INVALPARAM;
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  if (deviceId >= state.outputIndex.size()) return MMSYSERR_BADDEVICEID;
+  if (state.outputCapsFailures.count(static_cast<std::uint32_t>(deviceId))) return MMSYSERR_NODRIVER;
+  MIDIOUTCAPSW full{};
+  FillCommonCaps(full, state.outputIndex[deviceId]->info);
+  full.wTechnology = MOD_MIDIPORT;
+  full.wChannelMask = 0xFFFF;
+  std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof(full)));
+  return MMSYSERR_NOERROR;
+}
+
+// Output devices are opened without a callback; completion is synchronous.
+MMRESULT WINAPI midiOutOpen(LPHMIDIOUT handle, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD flags) {
+  if (handle == nullptr) return MMSYSERR_INVALPARAM;
+  if ((flags & CALLBACK_TYPEMASK) != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  if (deviceId >= state.outputIndex.size()) return MMSYSERR_BADDEVICEID;
+  auto& device = state.outputIndex[deviceId];
+  if (HasFault(state, *device, Fault::OutputOpen) || device->outputOpen != nullptr) return MMSYSERR_ALLOCATED;
+  auto open = std::make_shared<OutputOpen>();
+  open->handle = reinterpret_cast<HMIDIOUT>(NextHandleValue(state));
+  open->device = device;
+  device->outputOpen = open.get();
+  state.outputs[open->handle] = open;
+  *handle = open->handle;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI midiOutClose(HMIDIOUT handle) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  auto open = FindOutputLocked(state, handle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  open->device->outputOpen = nullptr;
+  state.outputs.erase(handle);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI midiOutReset(HMIDIOUT handle) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  return FindOutputLocked(state, handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT WINAPI midiOutShortMsg(HMIDIOUT handle, DWORD message) {
+  auto& state = GetState();
+  SentMessage sent;
+  std::shared_ptr<std::function<void(const SentMessage&)>> observer;
+  {
+    std::lock_guard lock(state.mutex);
+    auto open = FindOutputLocked(state, handle);
+    if (!open) return MMSYSERR_INVALHANDLE;
+    if (!open->device->present) return MMSYSERR_NODRIVER;
+    if (HasFault(state, *open->device, Fault::ShortSend)) return MIDIERR_NOTREADY;
+    const std::uint8_t packed[3] = {static_cast<std::uint8_t>(message), static_cast<std::uint8_t>(message >> 8),
+                                    static_cast<std::uint8_t>(message >> 16)};
+    sent.packed = message;
+    sent.bytes.assign(packed, packed + ShortMessageLength(packed[0]));
+    observer = RecordLocked(*open->device, sent);
+  }
+  Notify(observer, sent);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT headerSize) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  auto open = FindOutputLocked(state, handle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || headerSize < sizeof(MIDIHDR) || (header->lpData == nullptr && header->dwBufferLength > 0))
+    return MMSYSERR_INVALPARAM;
+  if (!open->device->present) return MMSYSERR_NODRIVER;
+  if (HasFault(state, *open->device, Fault::PrepareHeader)) return MMSYSERR_NOMEM;
+  header->dwFlags = (header->dwFlags | MHDR_PREPARED) & ~static_cast<DWORD>(MHDR_DONE);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT headerSize) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  auto open = FindOutputLocked(state, handle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || headerSize < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
+  if (state.stillPlayingAnswers > 0) {
+    --state.stillPlayingAnswers;
+    return MIDIERR_STILLPLAYING;
+  }
+  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->dwFlags &= ~static_cast<DWORD>(MHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT headerSize) {
+  auto& state = GetState();
+  SentMessage sent;
+  std::shared_ptr<std::function<void(const SentMessage&)>> observer;
+  {
+    std::lock_guard lock(state.mutex);
+    auto open = FindOutputLocked(state, handle);
+    if (!open) return MMSYSERR_INVALHANDLE;
+    if (header == nullptr || headerSize < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
+    if ((header->dwFlags & MHDR_PREPARED) == 0) return MIDIERR_UNPREPARED;
+    if (!open->device->present) return MMSYSERR_NODRIVER;
+    if (HasFault(state, *open->device, Fault::LongSend)) return MIDIERR_NOTREADY;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(header->lpData);
+    sent.isLong = true;
+    if (header->dwBufferLength > 0) sent.bytes.assign(data, data + header->dwBufferLength);
+    header->dwFlags |= MHDR_DONE;
+    observer = RecordLocked(*open->device, sent);
+  }
+  Notify(observer, sent);
+  return MMSYSERR_NOERROR;
+}
+
+}  // extern "C"
