@@ -193,7 +193,6 @@ std::string DescribeController(bool towardsUnit, std::uint8_t controller, std::u
 std::string DescribeMeter(std::uint8_t data) {
   const int channel = data >> 4;
   const int value = data & 0x0F;
-  if (channel > 7) return "meter for channel " + std::to_string(channel + 1) + " (no such strip)";
   const std::string d = "meter " + Strip(channel);
   if (value <= 0x0C) return d + " level " + std::to_string(value);
   if (value == 0x0E) return d + " overload on";

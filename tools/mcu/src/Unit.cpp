@@ -173,12 +173,8 @@ void Unit::ReceiveShort(std::span<const std::uint8_t> m) {
   } else if (status == kController) {
     ReceiveController(m);
   } else if (status == kMeter) {
-    const int channel = m[1] >> 4;
+    const int channel = m[1] >> 4;  // a data byte: 0..7
     const int value = m[1] & 0x0F;
-    if (channel >= kStrips) {
-      Problem(m, "meter for channel " + std::to_string(channel) + ": there are 8 strips");
-      return;
-    }
     if (value <= kMeterMax) {
       SetMeterLevel(channel, value);
     } else if (value == 0x0E || value == 0x0F) {

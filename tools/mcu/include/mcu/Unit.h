@@ -94,7 +94,7 @@ class Unit {
   // Meter mode bits: 0 signal LED, 1 peak hold, 2 level meter on the LCD.
   std::uint8_t MeterMode(int channel) const;
   // Ten characters left to right, each followed by '.' when its decimal point is lit,
-  // e.g. "0010203456" or "  1.2  3.45". Ten blanks on an extender and at power-up.
+  // e.g. "0010203456" or "001.02.03.456". Ten blanks on an extender and at power-up.
   std::string TimeDisplay() const;
   // Raw code of time digit j (0 = rightmost), as received.
   std::uint8_t TimeDigitCode(int digit) const;
