@@ -20,6 +20,11 @@ struct Law {
     float maxGain;
 };
 
+void PrintTo(const Law& law, std::ostream* os)
+{
+    *os << "u=" << law.unity << " R=" << law.maxGain;
+}
+
 std::string Describe(const FaderTranslator<float>& law)
 {
     return "u=" + std::to_string(law.GetUnityPosition()) + " R=" + std::to_string(law.GetMaxGain()) +

@@ -199,6 +199,11 @@ struct BadText {
     UTF8String text;
 };
 
+void PrintTo(const BadText& bad, std::ostream* os)
+{
+    *os << bad.what;
+}
+
 class PropListTextRejects : public testing::TestWithParam<BadText> {};
 
 TEST_P(PropListTextRejects, AndLeavesTheListUntouched)

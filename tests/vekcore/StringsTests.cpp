@@ -26,6 +26,11 @@ struct Utf8Case {
     std::size_t errorOffset;  // input size when there is no error
 };
 
+void PrintTo(const Utf8Case& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class UTF8to16Decodes : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(UTF8to16Decodes, WithReplacementCharactersAndTheFirstErrorOffset)
