@@ -76,6 +76,13 @@ TEST_F(HostOperations, RecordsEveryCallWithItsArgumentsAndResultAsText) {
     EXPECT_EQ(u"cmd.edit.undo", session.CommandsRun()[0].commandId);
 }
 
+TEST_F(HostOperations, ALogLimitKeepsOnlyTheNewestCalls) {
+    host.SetLogLimit(2);
+    for (std::int32_t step : {-1, -2, -3}) mixer().MoveBank(mref(), step);
+    EXPECT_THAT(CallTexts(host.Calls()), ElementsAre("mixer.MoveBank(step=-2)", "mixer.MoveBank(step=-3)"));
+    EXPECT_EQ(1u, host.Log().Dropped());
+}
+
 TEST_F(HostOperations, HandleQueriesGiveOneDistinctHandlePerSuiteAndWrongHandlesAreRejected) {
     EXPECT_EQ(host.MixerRef(), side.mixerRef);
     EXPECT_EQ(host.TransportRef(), side.transportRef);

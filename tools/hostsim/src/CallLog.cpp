@@ -1,6 +1,7 @@
 #include "hostsim/CallLog.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "hostsim/Text.h"
 
@@ -47,17 +48,35 @@ void MisuseLog::Clear() {
 void CallLog::Record(Call call) {
     std::lock_guard lock(mutex);
     calls.push_back(std::move(call));
+    while (limit != 0 && calls.size() > limit) {
+        calls.pop_front();
+        ++dropped;
+    }
+}
+
+void CallLog::SetLimit(std::size_t maxCalls) {
+    std::lock_guard lock(mutex);
+    limit = maxCalls;
+    while (limit != 0 && calls.size() > limit) {
+        calls.pop_front();
+        ++dropped;
+    }
+}
+
+std::size_t CallLog::Dropped() const {
+    std::lock_guard lock(mutex);
+    return dropped;
 }
 
 std::vector<Call> CallLog::Calls() const {
     std::lock_guard lock(mutex);
-    return calls;
+    return {calls.begin(), calls.end()};
 }
 
 std::vector<Call> CallLog::TakeCalls() {
     std::lock_guard lock(mutex);
-    std::vector<Call> taken;
-    taken.swap(calls);
+    std::vector<Call> taken(std::make_move_iterator(calls.begin()), std::make_move_iterator(calls.end()));
+    calls.clear();
     return taken;
 }
 

@@ -1,5 +1,6 @@
 #include "hostsim/Host.h"
 
+#include <iterator>
 #include <stdexcept>
 
 #include "HostSuites.h"
@@ -251,6 +252,7 @@ std::size_t Host::DeliverNotifications(std::size_t maxRounds) {
                 Delivery delivery = DeliverOne(n, target);
                 std::lock_guard lock(surfaceMutex);
                 deliveries.push_back(std::move(delivery));
+                while (deliveryLimit != 0 && deliveries.size() > deliveryLimit) deliveries.pop_front();
             }
         }
     }
@@ -259,14 +261,21 @@ std::size_t Host::DeliverNotifications(std::size_t maxRounds) {
 
 std::vector<Delivery> Host::Deliveries() const {
     std::lock_guard lock(surfaceMutex);
-    return deliveries;
+    return {deliveries.begin(), deliveries.end()};
 }
 
 std::vector<Delivery> Host::TakeDeliveries() {
     std::lock_guard lock(surfaceMutex);
-    std::vector<Delivery> taken;
-    taken.swap(deliveries);
+    std::vector<Delivery> taken(std::make_move_iterator(deliveries.begin()), std::make_move_iterator(deliveries.end()));
+    deliveries.clear();
     return taken;
+}
+
+void Host::SetLogLimit(std::size_t maxEntries) {
+    calls.SetLimit(maxEntries);
+    std::lock_guard lock(surfaceMutex);
+    deliveryLimit = maxEntries;
+    while (deliveryLimit != 0 && deliveries.size() > deliveryLimit) deliveries.pop_front();
 }
 
 OrvexErr Host::UpdateTick() {

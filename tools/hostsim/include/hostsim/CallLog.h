@@ -4,6 +4,7 @@
 #define HOSTSIM_CALLLOG_H
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,6 +59,10 @@ public:
     std::vector<Call> FindCalls(std::string_view suite, int op) const;
     // Every call on its own line, for failure messages.
     std::string Text() const;
+    // Keep at most `maxCalls` calls, dropping the oldest (0: keep all, the default). A long
+    // simulator run that does not take its calls sets one.
+    void SetLimit(std::size_t maxCalls);
+    std::size_t Dropped() const;
 
     // Make operation `op` of `suite` answer `code` without effect, `times` times (negative:
     // until cleared). A later injection for the same operation replaces the earlier one.
@@ -72,7 +77,9 @@ private:
         int remaining = -1;
     };
     mutable std::mutex mutex;
-    std::vector<Call> calls;
+    std::deque<Call> calls;
+    std::size_t limit = 0;
+    std::size_t dropped = 0;
     std::map<std::pair<std::string, int>, Failure, std::less<>> failures;
 };
 

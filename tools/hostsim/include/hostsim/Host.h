@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -142,6 +143,9 @@ public:
     std::size_t PendingNotifications() const { return session.PendingNotifications(); }
     std::vector<Delivery> Deliveries() const;
     std::vector<Delivery> TakeDeliveries();
+    // Keep at most `maxEntries` calls and deliveries each, dropping the oldest (0: keep all,
+    // the default). The acquire log grows only with acquisitions and is not limited.
+    void SetLogLimit(std::size_t maxEntries);
     // Calls UpdateTick of every attached surface; the first failure, errBadParameter when no
     // surface is attached or the plug-in published no ControlSurface suite.
     OrvexErr UpdateTick();
@@ -182,7 +186,8 @@ private:
 
     mutable std::mutex surfaceMutex;
     std::vector<SurfaceInterfaces> surfaces;
-    std::vector<Delivery> deliveries;
+    std::deque<Delivery> deliveries;
+    std::size_t deliveryLimit = 0;
 };
 
 } // namespace hostsim
