@@ -118,11 +118,10 @@ struct HostSuites::Ops {
     }
 
     template <typename T>
-    static OrvexErr Out(Host& host, Call& call, OrvexErr err, T* out, const T& value, std::string text) {
+    static OrvexErr Out(Call& call, OrvexErr err, T* out, const T& value, std::string text) {
         if (err != errNone) return err;
         *out = value;
         call.out = std::move(text);
-        (void)host;
         return errNone;
     }
 
@@ -200,15 +199,9 @@ struct HostSuites::Ops {
     template <int Op>
     static OrvexErr HandleQuery(void* hostReference, std::uint64_t* outRef) {
         static constexpr const char* kNames[] = {"GetCommandRef", "", "GetMixerRef", "GetTransportRef"};
-        Host* self = nullptr;
-        {
-            std::lock_guard lock(sContextMutex);
-            const auto it = sRefs.find(reinterpret_cast<std::uintptr_t>(hostReference));
-            if (it != sRefs.end() && it->second.kind == RefKind::Host) self = it->second.host;
-        }
-        const std::string refText = hostReference == nullptr ? "null" : self != nullptr ? "host" : "unknown";
-        return Run(reinterpret_cast<std::uintptr_t>(hostReference), RefKind::Host, "host", Op, kNames[Op],
-                   {"hostReference=" + refText}, [&](Host& h, Call& c) -> OrvexErr {
+        // A wrong reference is named by Run ("ref=<unknown host reference 0x...>").
+        return Run(reinterpret_cast<std::uintptr_t>(hostReference), RefKind::Host, "host", Op, kNames[Op], {},
+                   [&](Host& h, Call& c) -> OrvexErr {
                        if (outRef == nullptr) return NullOut(h, c);
                        const std::uint64_t value = Op == 0 ? h.commandRef : Op == 2 ? h.mixerRef : h.transportRef;
                        *outRef = value;
@@ -247,7 +240,7 @@ struct HostSuites::Ops {
             if (out == nullptr) return NullOut(h, c);
             bool on = false;
             const OrvexErr err = h.session.OpIsRecording(on);
-            return Out<OrvexBool>(h, c, err, out, on ? 1 : 0, BoolText(on));
+            return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
         });
     }
     static OrvexErr IsPlaying(OrvexTransportRef ref, OrvexBool* out) {
@@ -255,7 +248,7 @@ struct HostSuites::Ops {
             if (out == nullptr) return NullOut(h, c);
             bool on = false;
             const OrvexErr err = h.session.OpIsPlaying(on);
-            return Out<OrvexBool>(h, c, err, out, on ? 1 : 0, BoolText(on));
+            return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
         });
     }
 
@@ -270,7 +263,7 @@ struct HostSuites::Ops {
             if (out == nullptr) return NullOut(h, c);
             bool on = false;
             const OrvexErr err = h.session.OpGetHostFlag(on);
-            return Out<OrvexBool>(h, c, err, out, on ? 1 : 0, BoolText(on));
+            return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
         });
     }
     static OrvexErr GetChannelTrack(OrvexMixerRef ref, std::int32_t channel, OrvexTrackId* out) {
@@ -279,7 +272,7 @@ struct HostSuites::Ops {
                        if (out == nullptr) return NullOut(h, c);
                        OrvexTrackId track = 0;
                        const OrvexErr err = h.session.OpGetChannelTrack(channel, track);
-                       return Out(h, c, err, out, track, I(track));
+                       return Out(c, err, out, track, I(track));
                    });
     }
     static OrvexErr GetMasterTrack(OrvexMixerRef ref, OrvexTrackId* out) {
@@ -287,7 +280,7 @@ struct HostSuites::Ops {
             if (out == nullptr) return NullOut(h, c);
             OrvexTrackId track = 0;
             const OrvexErr err = h.session.OpGetMasterTrack(track);
-            return Out(h, c, err, out, track, I(track));
+            return Out(c, err, out, track, I(track));
         });
     }
     static OrvexErr SetTrackState(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, OrvexBool on) {
@@ -301,7 +294,7 @@ struct HostSuites::Ops {
                        if (out == nullptr) return NullOut(h, c);
                        bool on = false;
                        const OrvexErr err = h.session.OpGetTrackState(track, kind, on);
-                       return Out<OrvexBool>(h, c, err, out, on ? 1 : 0, BoolText(on));
+                       return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
                    });
     }
     static OrvexErr SelectTrack(OrvexMixerRef ref, OrvexTrackId track) {
@@ -313,7 +306,7 @@ struct HostSuites::Ops {
             if (out == nullptr) return NullOut(h, c);
             OrvexTrackId track = 0;
             const OrvexErr err = h.session.OpGetSelectedTrack(track);
-            return Out(h, c, err, out, track, I(track));
+            return Out(c, err, out, track, I(track));
         });
     }
     static OrvexErr MoveBank(OrvexMixerRef ref, std::int32_t step) {
@@ -329,7 +322,7 @@ struct HostSuites::Ops {
             if (out == nullptr) return NullOut(h, c);
             float value = 0.0f;
             const OrvexErr err = h.session.OpGetVolume(track, value);
-            return Out(h, c, err, out, value, F(value));
+            return Out(c, err, out, value, F(value));
         });
     }
     static OrvexErr GetLevel(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t which, float* out) {
@@ -338,7 +331,7 @@ struct HostSuites::Ops {
                        if (out == nullptr) return NullOut(h, c);
                        float value = 0.0f;
                        const OrvexErr err = h.session.OpGetLevel(track, which, value);
-                       return Out(h, c, err, out, value, F(value));
+                       return Out(c, err, out, value, F(value));
                    });
     }
     static OrvexErr GetTrackName(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t maxLength, OrvexString* out) {
@@ -356,7 +349,7 @@ struct HostSuites::Ops {
                        if (out == nullptr) return NullOut(h, c);
                        std::uint32_t count = 0;
                        const OrvexErr err = h.session.OpGetParameterCount(track, kind, count);
-                       return Out(h, c, err, out, count, I(count));
+                       return Out(c, err, out, count, I(count));
                    });
     }
     static OrvexErr GetParameterName(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, std::uint32_t index,
@@ -388,7 +381,7 @@ struct HostSuites::Ops {
                        if (out == nullptr) return NullOut(h, c);
                        float value = 0.0f;
                        const OrvexErr err = h.session.OpGetParameterValue(track, kind, index, value);
-                       return Out(h, c, err, out, value, F(value));
+                       return Out(c, err, out, value, F(value));
                    });
     }
     static OrvexErr TouchParameter(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, std::uint32_t index,
@@ -414,7 +407,7 @@ struct HostSuites::Ops {
                        if (out == nullptr) return NullOut(h, c);
                        bool on = false;
                        const OrvexErr err = h.session.OpGetTrackOption(track, option, on);
-                       return Out<OrvexBool>(h, c, err, out, on ? 1 : 0, BoolText(on));
+                       return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
                    });
     }
     static OrvexErr SetAutomationMode(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t mode) {
@@ -427,7 +420,7 @@ struct HostSuites::Ops {
                        if (out == nullptr) return NullOut(h, c);
                        std::uint32_t mode = 0;
                        const OrvexErr err = h.session.OpGetAutomationMode(track, mode);
-                       return Out(h, c, err, out, mode, I(mode));
+                       return Out(c, err, out, mode, I(mode));
                    });
     }
     static OrvexErr ChooseAssignment(OrvexMixerRef ref, std::uint32_t assignment, OrvexBool on) {
@@ -452,7 +445,7 @@ struct HostSuites::Ops {
         Host* current = Resolve(ref, RefKind::Command).host;
         return Run(ref, RefKind::Command, "command", 3, "RunCommand",
                    {"context=" + StringArg(current, context), "command=" + StringArg(current, commandId)},
-                   [&](Host& h, Call& c) -> OrvexErr {
+                   [&](Host& h, Call&) -> OrvexErr {
                        if (context == nullptr || *context == nullptr || commandId == nullptr || *commandId == nullptr) {
                            h.misuse.Add("command.RunCommand with a null string");
                            return errBadParameter;
@@ -463,7 +456,6 @@ struct HostSuites::Ops {
                            h.misuse.Add("command.RunCommand with an unknown or disposed string");
                            return errBadParameter;
                        }
-                       (void)c;
                        return h.session.OpRunCommand(std::move(*contextText), std::move(*commandText));
                    });
     }

@@ -10,6 +10,19 @@
 // std::logic_error. Destroy the Host only after the plug-in stops calling it (MIDI threads
 // included); calls that arrive afterwards answer errBadParameter.
 //
+// Typical use in a test:
+//
+//   hostsim::Host host;                                  // hostKind 1 unless Options say otherwise
+//   OrvexTrackId kick = host.GetSession().AddTrack(u"Kick");
+//   hostsim::LoadedPlugin plugin(host, pathToKplug);     // loads, calls EntryPoint
+//   plugin.Startup();
+//   OrvexInstanceData instance = plugin.NewInstance();
+//   hostsim::SurfaceInterfaces surface = plugin.CreateSurface(instance);
+//   host.QueueCurrentState();
+//   host.DeliverNotifications();                         // SetTrackCount etc. reach the surface
+//   host.UpdateTick();
+//   EXPECT_EQ(1u, host.CountCalls("mixer", 15)) << host.CallsText();
+//
 // The suite tables are static and outlive every Host, so a plug-in that keeps a basic suite
 // pointer across hosts (its module state survives when the library stays loaded) reaches the
 // current Host, or gets errors, never freed memory.
