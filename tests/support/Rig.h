@@ -1,0 +1,131 @@
+// The end-to-end rig: what a user's machine looks like to the plug-in. A host (hostsim)
+// loads the built Mackie.kplug through EntryPoint; each emulated unit (mcu) sits on its own
+// pair of virtual MIDI devices, sees every byte the plug-in sends it and sends what a unit
+// sends. Tests assert on host calls and on what the units show.
+#ifndef MACKIE_TESTS_RIG_H
+#define MACKIE_TESTS_RIG_H
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hostsim/Host.h"
+#include "hostsim/PluginLibrary.h"
+#include "mcu/Unit.h"
+
+namespace mackietest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One emulated unit wired to a pair of virtual devices ("<name> In" feeds the plug-in's input
+// port, "<name> Out" is where the plug-in's output port sends).
+class EmulatedUnit {
+public:
+    EmulatedUnit(std::uint8_t model, std::u16string name, std::uint16_t product);
+    ~EmulatedUnit();
+    EmulatedUnit(const EmulatedUnit&) = delete;
+    EmulatedUnit& operator=(const EmulatedUnit&) = delete;
+
+    std::uint8_t Model() const { return model; }
+    // Port identity strings as the plug-in stores them.
+    std::u16string InputPortId() const;
+    std::u16string OutputPortId() const;
+
+    // Unit -> plug-in. Short messages go as one MIM_DATA; longer ones (system exclusive) as
+    // consecutive three-byte packets, the only way the multimedia input hands them on.
+    // Returns once the plug-in has handled them.
+    void Send(const Bytes& message);
+    void Press(std::uint8_t note) { Send(Emulator().Press(note)); }
+    void Release(std::uint8_t note) { Send(Emulator().Release(note)); }
+    void Click(std::uint8_t note) {
+        Press(note);
+        Release(note);
+    }
+
+    // What the unit shows (locked copies; the plug-in may be sending meanwhile).
+    std::string Render() const;
+    std::string LcdLine(int line) const;
+    std::string LcdCell(int line, int channel) const;
+    mcu::LedState Led(std::uint8_t note) const;
+    std::uint16_t Fader(int channel) const;
+    std::uint8_t Ring(int channel) const;
+    std::uint8_t MeterMode(int channel) const;
+    std::string TimeDisplay() const;
+    std::string AssignmentDisplay() const;
+    bool Online() const;
+
+    // Raw messages the unit received since the last take, in order.
+    std::vector<Bytes> TakeReceived();
+    std::size_t ReceivedCount() const;
+
+    // Pulls the cable (both devices go) and plugs it back in (new devices, same identity).
+    void Unplug();
+    void Plug();
+    bool Plugged() const { return inputDevice != 0; }
+
+    // Direct access for building messages; not for reading state while the plug-in runs.
+    mcu::Unit& Emulator() { return unit; }
+
+private:
+    void AddDevices();
+    void RemoveDevices();
+
+    std::uint8_t model;
+    std::u16string name;
+    std::uint16_t product;
+    std::uint32_t inputDevice = 0;
+    std::uint32_t outputDevice = 0;
+    mutable std::mutex mutex;
+    mcu::Unit unit;
+    std::vector<Bytes> received;
+};
+
+class Rig {
+public:
+    explicit Rig(std::uint32_t hostKind = 1);
+    ~Rig();
+
+    hostsim::Host& Host() { return *host; }
+    hostsim::Session& Session() { return host->GetSession(); }
+    hostsim::LoadedPlugin& Plugin() { return *plugin; }
+    OrvexInstanceData Instance() const { return instance; }
+    const hostsim::SurfaceInterfaces& Surface() const { return surface; }
+
+    // Adds an emulated unit on new virtual devices (not configured yet).
+    EmulatedUnit& AddUnit(std::uint8_t model);
+    EmulatedUnit& Unit(std::size_t index) { return *units.at(index); }
+
+    // Settings text of a chain of these units, in this order.
+    static std::u16string PortSettings(const std::vector<const EmulatedUnit*>& chain);
+    // SetSettings with the chain of every added unit, then CreateSurface, then the host tells
+    // the new surface its state (track count, bank, selection, transport) as a host does.
+    void Start();
+    // CreateSurface alone (settings as they are).
+    void CreateSurface();
+
+    // One round of the host's thread: window messages (device changes) and notifications.
+    void Pump();
+    void Tick(int count = 1);
+    // Moves the drivable clock of the host's core library.
+    void AdvanceMs(double milliseconds);
+
+    // Adds `count` tracks named "Track 1".. and lays them on channels 0..count-1.
+    std::vector<OrvexTrackId> AddTracks(int count);
+
+private:
+    std::unique_ptr<hostsim::Host> host;
+    std::unique_ptr<hostsim::LoadedPlugin> plugin;
+    OrvexInstanceData instance = nullptr;
+    hostsim::SurfaceInterfaces surface;
+    std::vector<std::unique_ptr<EmulatedUnit>> units;
+};
+
+// Hex text of bytes ("90 5E 7F") for failure messages.
+std::string Hex(const Bytes& bytes);
+std::string Hex(const std::vector<Bytes>& messages);
+
+} // namespace mackietest
+
+#endif
