@@ -12,7 +12,9 @@ case "$flavour" in
            cmake --build build-asan -j"$jobs" ;;
   tsan)    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMACKIE_WERROR=ON \
                  -DMACKIE_SANITIZE=thread >/dev/null
-           cmake --build build-tsan -j"$jobs" ;;
+           # Only the concurrency tests run under TSan: build just them (and what they load).
+           targets=$(cmake --build build-tsan --target help | awk '/concurrency/ {print $2}' | tr '\n' ' ')
+           cmake --build build-tsan -j"$jobs" --target Mackie $targets ;;
   windows) cmake -S . -B build-win -DCMAKE_BUILD_TYPE=Release -DMACKIE_WERROR=ON \
                  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
            cmake --build build-win -j"$jobs" ;;
