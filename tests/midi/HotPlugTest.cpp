@@ -1,0 +1,120 @@
+// Device-change notification: the host's hidden window turns WM_DEVICECHANGE for device
+// interfaces arriving or going into the device-change callback, on the creating thread.
+#include <dbt.h>
+
+#include "MidiTestSupport.h"
+#include "win/OS_MidiHost.h"
+
+namespace {
+
+using miditest::VirtualMidiTest;
+
+class HotPlug : public VirtualMidiTest {
+ protected:
+  void SetUp() override {
+    VirtualMidiTest::SetUp();
+    host = vekmidi::CreateMidiHost(u"Orvex.ControlSurface.Mackie");
+    host->SetDeviceChangeCallback([this] { ++notifications; });
+    window = dynamic_cast<vekmidi::OS_MidiHost&>(*host).GetWindow();
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    host.reset();
+    VirtualMidiTest::TearDown();
+  }
+
+  vekmidi::MidiHostPtr host;
+  HWND window = nullptr;
+  int notifications = 0;
+};
+
+TEST_F(HotPlug, ArrivalAndRemovalNotifyWhenTheCreatingThreadDispatches) {
+  const auto input = win32stub::AddInputDevice(Device(u"MCU In"));
+  EXPECT_EQ(notifications, 0) << "nothing happens before the thread pumps its messages";
+  PumpMessages();
+  EXPECT_EQ(notifications, 1);
+
+  const auto output = win32stub::AddOutputDevice(Device(u"MCU Out"));
+  win32stub::RemoveInputDevice(input);
+  win32stub::RemoveOutputDevice(output);
+  PumpMessages();
+  EXPECT_EQ(notifications, 4);
+}
+
+TEST_F(HotPlug, AnyDeviceInterfaceArrivingOrGoingNotifiesNotOnlyMidi) {
+  win32stub::BroadcastDeviceInterfaceChange(DBT_DEVICEARRIVAL);
+  win32stub::BroadcastDeviceInterfaceChange(DBT_DEVICEREMOVECOMPLETE);
+  PumpMessages();
+  EXPECT_EQ(notifications, 2);
+}
+
+TEST_F(HotPlug, OtherMessagesEventsAndDeviceTypesDoNotNotify) {
+  DEV_BROADCAST_DEVICEINTERFACE_W deviceInterface{};
+  deviceInterface.dbcc_size = sizeof(deviceInterface);
+  deviceInterface.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  // A volume broadcast: the header and its unit mask and flags.
+  struct {
+    DEV_BROADCAST_HDR header;
+    DWORD unitMask;
+    WORD flags;
+  } volume{{sizeof(volume), DBT_DEVTYP_VOLUME, 0}, 0x10, 0};
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    const void* broadcast;
+  };
+  const Case cases[] = {
+      {"another message with an interface broadcast", WM_USER, DBT_DEVICEARRIVAL, &deviceInterface},
+      {"query remove of an interface", WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE, &deviceInterface},
+      {"remove pending of an interface", WM_DEVICECHANGE, DBT_DEVICEREMOVEPENDING, &deviceInterface},
+      {"device nodes changed, no broadcast", WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, nullptr},
+      {"arrival of a volume", WM_DEVICECHANGE, DBT_DEVICEARRIVAL, &volume},
+      {"removal of a volume", WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, &volume},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(PostMessageW(window, c.message, c.wParam, reinterpret_cast<LPARAM>(c.broadcast)));
+    PumpMessages();
+    EXPECT_EQ(notifications, 0) << c.what;
+  }
+  win32stub::BroadcastDeviceInterfaceChange(DBT_DEVICEQUERYREMOVE);
+  PumpMessages();
+  EXPECT_EQ(notifications, 0) << "query remove broadcast";
+}
+
+// While the window is being created the host pointer is not stored yet; a device change that
+// reaches such a window goes to DefWindowProcW and calls no one.
+TEST_F(HotPlug, WindowWithoutItsHostPassesDeviceChangesToTheDefaultProcedure) {
+  const auto* className = reinterpret_cast<LPCWSTR>(vekmidi::OS_MidiHost::kWindowClassName);
+  HWND bare = CreateWindowExW(0, className, nullptr, 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(bare, nullptr) << "the class is registered by the first host";
+  DEV_BROADCAST_DEVICEINTERFACE_W deviceInterface{};
+  deviceInterface.dbcc_size = sizeof(deviceInterface);
+  deviceInterface.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  const LPARAM lParam = reinterpret_cast<LPARAM>(&deviceInterface);
+  EXPECT_EQ(SendMessageW(bare, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, lParam),
+            DefWindowProcW(bare, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, lParam));
+  EXPECT_EQ(SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, lParam),
+            DefWindowProcW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, lParam))
+      << "the host's window also returns the default result";
+  EXPECT_EQ(notifications, 1) << "only the host's own window notified";
+  EXPECT_TRUE(DestroyWindow(bare));
+}
+
+TEST_F(HotPlug, DestroyedHostLeavesNoWindowAndNoRegistrationBehind) {
+  win32stub::AddInputDevice(Device(u"Queued"));  // queued, never dispatched
+  host.reset();
+  EXPECT_FALSE(IsWindow(window));
+  win32stub::AddInputDevice(Device(u"Later"));
+  EXPECT_EQ(PumpMessages(), 0u) << "the queued message went with the window, and none were posted since";
+  EXPECT_EQ(notifications, 0);
+}
+
+TEST_F(HotPlug, HostWithoutCallbackIgnoresNotifications) {
+  host->SetDeviceChangeCallback({});
+  win32stub::AddInputDevice(Device(u"MCU In"));
+  EXPECT_EQ(PumpMessages(), 1u);
+  EXPECT_EQ(notifications, 0);
+}
+
+}  // namespace
