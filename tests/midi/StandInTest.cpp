@@ -125,6 +125,21 @@ TEST_F(Win32StandIn, PostedMessagesWaitInTheQueueOfTheWindowsThread) {
   EXPECT_TRUE(DestroyWindow(window));
 }
 
+TEST_F(Win32StandIn, WindowsEndWithTheThreadThatCreatedThem) {
+  static const char16_t kClass[] = u"Win32StandInThreadWindow";
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = &Seen::Proc;
+  windowClass.lpszClassName = kClass;
+  RegisterClassW(&windowClass);  // may exist from an earlier repetition
+  HWND window = nullptr;
+  std::thread([&] {
+    window = CreateWindowExW(0, kClass, nullptr, 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  }).join();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(PostMessageW(window, WM_USER, 0, 0));
+}
+
 int FunctionInThisProgram() { return 1; }
 int OtherFunctionInThisProgram() { return 2; }
 

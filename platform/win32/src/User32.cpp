@@ -17,6 +17,20 @@ using win32stub::detail::State;
 // takes its next message (or ends), as a sent one is valid for the duration of the call.
 thread_local std::shared_ptr<void> tCurrentPayload;
 
+// Windows end with the thread that created them, as on Windows, and so does its queue: nothing
+// is left to pile up for a thread that will never pump again.
+struct ThreadWindows {
+  DWORD thread = 0;
+  ~ThreadWindows() {
+    if (thread == 0) return;
+    auto& state = GetState();
+    std::lock_guard lock(state.mutex);
+    std::erase_if(state.windows, [this](const auto& entry) { return entry.second.thread == thread; });
+    state.queues.erase(thread);
+  }
+};
+thread_local ThreadWindows tThreadWindows;
+
 char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
 // Class names compare without regard to case, as on Windows.
@@ -146,6 +160,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     proc = state.classes[atom].proc;
     window = reinterpret_cast<HWND>(win32stub::detail::NextHandleValue(state));
     state.windows[window] = {atom, proc, 0, GetCurrentThreadId()};
+    tThreadWindows.thread = GetCurrentThreadId();
   }
   CREATESTRUCTW create{param,  instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
                        windowName, className, exStyle};
