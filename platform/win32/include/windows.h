@@ -202,4 +202,5 @@ WIN32STUB_API LRESULT WINAPI DispatchMessageW(const MSG* msg);
 }
 #endif
 
+#include "win32stub/Resources.h"
 #endif
