@@ -32,7 +32,13 @@ std::uint32_t sHostKind = 0;
 const OrvexStringSuite1* sStringSuite = nullptr;
 const OrvexSuitesSuite2* sSuitesSuite = nullptr;
 OrvexSuiteList sSuiteList = nullptr;
-std::unique_ptr<ResourceManager> sResourceManager;
+std::unique_ptr<vekui::utility::OS_ResourceManager> sResourceManager;
+std::unique_ptr<vekui::paintkit::DrawingSupplier> sDrawingSupplier;
+
+vekui::paintkit::DrawingSupplier& GetDrawingSupplier() {
+    if (!sDrawingSupplier) sDrawingSupplier = vekui::paintkit::NewOSSupplier();
+    return *sDrawingSupplier;
+}
 
 namespace {
 
@@ -66,7 +72,7 @@ void InitResourceManager() {
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&InitResourceManager), &module);
     if (module == nullptr) ContractViolation("module != 0", 66);
-    sResourceManager = std::make_unique<ResourceManager>(module);
+    sResourceManager = std::make_unique<vekui::utility::OS_ResourceManager>(module);
 }
 
 template <typename Suite>
@@ -123,6 +129,7 @@ OrvexErr PluginShutdown() {
         }
         // The suite registry is not released: it was never counted as ours to give back.
         sResourceManager.reset();
+        sDrawingSupplier.reset();
         return errNone;
     });
     return errNone;

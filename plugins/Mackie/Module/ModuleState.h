@@ -10,6 +10,8 @@
 #include "orvexsdk/BasicSuite.h"
 #include "orvexsdk/StringSuite.h"
 #include "orvexsdk/SuitesSuite.h"
+#include "vekui/Paintkit.h"
+#include "vekui/ResourceManager.h"
 
 namespace mackiecontroller {
 struct InstanceData;
@@ -17,22 +19,16 @@ struct InstanceData;
 
 namespace mackiecontroller::module {
 
-// Resources of this library file, found through its own module handle.
-class ResourceManager {
-public:
-    explicit ResourceManager(HMODULE module) : module(module) {}
-    HMODULE Module() const { return module; }
-
-private:
-    HMODULE module;
-};
-
 extern const OrvexBasicSuite* sBasicSuite;
 extern std::uint32_t sHostKind;
 extern const OrvexStringSuite1* sStringSuite;
 extern const OrvexSuitesSuite2* sSuitesSuite;
 extern OrvexSuiteList sSuiteList;
-extern std::unique_ptr<ResourceManager> sResourceManager;
+// Resources of this library file (the dialogs' layouts), found through its own module handle.
+extern std::unique_ptr<vekui::utility::OS_ResourceManager> sResourceManager;
+// The dialogs draw through it; made on first use, destroyed at shutdown.
+extern std::unique_ptr<vekui::paintkit::DrawingSupplier> sDrawingSupplier;
+vekui::paintkit::DrawingSupplier& GetDrawingSupplier();
 
 // Runs the configuration dialog on the instance's "PortConfiguration"; true when confirmed
 // (the list then holds the new chain).
