@@ -13,12 +13,15 @@ namespace {
 
 constexpr WideText kClassName{OS_MidiHost::kWindowClassName};
 
-// The window class is registered by the first host of the process and never unregistered.
-// Hosts may be created on several threads, hence the lock around the first registration.
+// The window class is registered by the first host and unregistered when the last one goes.
+// A class left registered would outlive this library when the host unloads the plug-in: the
+// next load could not register it again (the name is taken) and its window procedure would
+// point into freed code. Hosts may be created on several threads, hence the lock.
 std::mutex sWindowClassLock;
 ATOM sWindowClassAtom = 0;
+int sWindowClassUsers = 0;
 
-ATOM GetWindowClass(WNDPROC windowProc) {
+ATOM AcquireWindowClass(WNDPROC windowProc) {
   std::lock_guard<std::mutex> lock(sWindowClassLock);
   if (sWindowClassAtom == 0) {
     WNDCLASSW windowClass{};
@@ -26,13 +29,21 @@ ATOM GetWindowClass(WNDPROC windowProc) {
     windowClass.lpszClassName = kClassName.text;
     sWindowClassAtom = RegisterClassW(&windowClass);
   }
+  ++sWindowClassUsers;
   return sWindowClassAtom;
+}
+
+void ReleaseWindowClass() {
+  std::lock_guard<std::mutex> lock(sWindowClassLock);
+  if (--sWindowClassUsers > 0 || sWindowClassAtom == 0) return;
+  UnregisterClassW(reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(sWindowClassAtom)), nullptr);
+  sWindowClassAtom = 0;
 }
 
 }  // namespace
 
 OS_MidiHost::OS_MidiHost() {
-  const ATOM windowClass = GetWindowClass(&OS_MidiHost::WindowProc);
+  const ATOM windowClass = AcquireWindowClass(&OS_MidiHost::WindowProc);
   // A message-only window (parent HWND_MESSAGE): never shown, but it receives the device
   // notifications it registers for.
   window = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(windowClass)), nullptr,
@@ -51,6 +62,7 @@ OS_MidiHost::OS_MidiHost() {
 OS_MidiHost::~OS_MidiHost() {
   if (notification != nullptr) UnregisterDeviceNotification(notification);
   if (window != nullptr) DestroyWindow(window);
+  ReleaseWindowClass();
 }
 
 LRESULT CALLBACK OS_MidiHost::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

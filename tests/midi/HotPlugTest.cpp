@@ -110,6 +110,23 @@ TEST_F(HotPlug, DestroyedHostLeavesNoWindowAndNoRegistrationBehind) {
   EXPECT_EQ(notifications, 0);
 }
 
+TEST_F(HotPlug, TheWindowClassGoesWithTheLastHostSoAReloadedLibraryCanRegisterItAgain) {
+  vekmidi::MidiHostPtr second = vekmidi::CreateMidiHost(u"Wavelark.ControlSurface.Mackie");
+  second.reset();
+  host.reset();
+  // With no host left the class is gone: a library loaded afresh (whose own record of the
+  // class starts empty) registers it again with its own window procedure.
+  const std::u16string name(vekmidi::OS_MidiHost::kWindowClassName);
+  EXPECT_FALSE(UnregisterClassW(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr));
+
+  host = vekmidi::CreateMidiHost(u"Orvex.ControlSurface.Mackie");
+  host->SetDeviceChangeCallback([this] { ++notifications; });
+  ASSERT_NE(dynamic_cast<vekmidi::OS_MidiHost&>(*host).GetWindow(), nullptr);
+  win32stub::AddInputDevice(Device(u"MCU In"));
+  PumpMessages();
+  EXPECT_EQ(notifications, 1);
+}
+
 TEST_F(HotPlug, HostWithoutCallbackIgnoresNotifications) {
   host->SetDeviceChangeCallback({});
   win32stub::AddInputDevice(Device(u"MCU In"));

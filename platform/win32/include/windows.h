@@ -94,6 +94,8 @@ typedef struct tagPOINT {
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_CLASS_DOES_NOT_EXIST 1411L
+#define ERROR_CLASS_HAS_WINDOWS 1412L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_INVALID_INDEX 1413L
@@ -178,6 +180,7 @@ typedef struct tagMSG {
 #define DEVICE_NOTIFY_ALL_INTERFACE_CLASSES 0x00000004
 
 WIN32STUB_API ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass);
+WIN32STUB_API BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 WIN32STUB_API HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName,
                                           DWORD style, int x, int y, int width, int height,
                                           HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);

@@ -145,6 +145,24 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass) {
   return atom;
 }
 
+BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  const ATOM atom = className == nullptr ? 0 : FindClassLocked(state, className);
+  if (atom == 0) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  for (const auto& [handle, window] : state.windows) {
+    if (window.atom == atom) {
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
+      return FALSE;
+    }
+  }
+  state.classes.erase(atom);
+  return TRUE;
+}
+
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   auto& state = GetState();
