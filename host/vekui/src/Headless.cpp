@@ -29,8 +29,8 @@ struct DriverState {
 
 DriverState& State()
 {
-    static DriverState state;
-    return state;
+    static DriverState sState;
+    return sState;
 }
 
 void Record(std::vector<std::string> DriverState::*list, std::string line)

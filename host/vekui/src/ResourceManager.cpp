@@ -37,8 +37,8 @@ struct Replacements {
 
 Replacements& GetReplacements()
 {
-    static Replacements replacements;
-    return replacements;
+    static Replacements sReplacements;
+    return sReplacements;
 }
 
 }  // namespace
