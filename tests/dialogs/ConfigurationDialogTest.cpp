@@ -381,7 +381,7 @@ TEST_F(ConfigurationDialog, OkReconfiguresTheRunningSurfaceWhoseNewUnitIsGreeted
     EXPECT_NE(std::string::npos, toMcu.find(mackietest::Hex(kIdentityRequest))) << toMcu;
 }
 
-TEST_F(ConfigurationDialog, AUnitUnpluggedWhileTheSettingsAreOpenIsStillOfferedAndStoredByIdentity) {
+TEST_F(ConfigurationDialog, AUnitUnpluggedWhileTheSettingsAreOpenIsStillOfferedAndFoundByIdentityWhenItReturns) {
     auto& mcu = rig.AddUnit(0x14);
     rig.Start();
     auto& xt = rig.AddUnit(0x15);
@@ -402,6 +402,14 @@ TEST_F(ConfigurationDialog, AUnitUnpluggedWhileTheSettingsAreOpenIsStillOfferedA
     EXPECT_EQ(errNone, run.result);
     EXPECT_EQ(1, run.confirmed);
     EXPECT_EQ((std::vector<StoredUnit>{UnitOf(mcu), {0x14, xt.InputPortId(), xt.OutputPortId()}}), StoredChain());
+
+    // Plugged in again, the unit is found by that identity and greeted.
+    xt.TakeReceived();
+    xt.Plug();
+    rig.Pump();
+    const std::vector<Bytes> toXt = xt.TakeReceived();
+    ASSERT_FALSE(toXt.empty()) << "the surface did not open the returning unit";
+    EXPECT_EQ(mackietest::Hex(kIdentityRequest), mackietest::Hex(toXt.front()));
 }
 
 } // namespace
