@@ -50,11 +50,23 @@ EmulatedUnit::EmulatedUnit(std::uint8_t model, std::u16string name, std::uint16_
 EmulatedUnit::~EmulatedUnit() { RemoveDevices(); }
 
 void EmulatedUnit::AddDevices() {
+    AddInputDevice();
+    AddOutputDevice();
+}
+
+void EmulatedUnit::AddInputDevice() {
     win32stub::DeviceInfo info;
     info.manufacturer = kManufacturer;
     info.product = product;
     info.name = name;
     inputDevice = win32stub::AddInputDevice(info);
+}
+
+void EmulatedUnit::AddOutputDevice() {
+    win32stub::DeviceInfo info;
+    info.manufacturer = kManufacturer;
+    info.product = product;
+    info.name = name;
     outputDevice = win32stub::AddOutputDevice(info);
     // Whatever the plug-in sends reaches the emulated unit on the sending thread; the unit's
     // own answers (a connection message to a device query) go back into its input.
@@ -76,13 +88,30 @@ void EmulatedUnit::RemoveDevices() {
         win32stub::RemoveOutputDevice(outputDevice);
     }
     if (inputDevice != 0) win32stub::RemoveInputDevice(inputDevice);
-    inputDevice = outputDevice = 0;
+    inputDevice = 0;
+    outputDevice = 0;
 }
 
 void EmulatedUnit::Unplug() { RemoveDevices(); }
 
 void EmulatedUnit::Plug() {
-    if (inputDevice == 0) AddDevices();
+    if (inputDevice == 0) AddInputDevice();
+    if (outputDevice == 0) AddOutputDevice();
+}
+
+void EmulatedUnit::UnplugInput() {
+    if (inputDevice != 0) win32stub::RemoveInputDevice(inputDevice);
+    inputDevice = 0;
+}
+
+bool EmulatedUnit::InputOpen() const {
+    const std::uint32_t device = inputDevice;
+    return device != 0 && win32stub::IsInputStarted(device);
+}
+
+bool EmulatedUnit::OutputOpen() const {
+    const std::uint32_t device = outputDevice;
+    return device != 0 && win32stub::IsOutputOpen(device);
 }
 
 std::u16string EmulatedUnit::InputPortId() const {
@@ -94,14 +123,15 @@ std::u16string EmulatedUnit::OutputPortId() const {
 }
 
 void EmulatedUnit::Send(const Bytes& message) {
-    if (inputDevice == 0) return;
+    const std::uint32_t device = inputDevice;
+    if (device == 0) return;
     for (std::size_t i = 0; i < message.size(); i += 3) {
         std::uint32_t packed = 0;
         for (std::size_t j = 0; j < 3 && i + j < message.size(); ++j)
             packed |= static_cast<std::uint32_t>(message[i + j]) << (8 * j);
-        win32stub::InjectInput(inputDevice, packed);
+        win32stub::InjectInput(device, packed);
     }
-    win32stub::WaitForInputDelivered(inputDevice);
+    win32stub::WaitForInputDelivered(device);
 }
 
 #define MACKIE_LOCKED(expression)                    \
@@ -118,6 +148,7 @@ std::uint8_t EmulatedUnit::MeterMode(int channel) const { MACKIE_LOCKED(unit.Met
 std::string EmulatedUnit::TimeDisplay() const { MACKIE_LOCKED(unit.TimeDisplay()); }
 std::string EmulatedUnit::AssignmentDisplay() const { MACKIE_LOCKED(unit.AssignmentDisplay()); }
 bool EmulatedUnit::Online() const { MACKIE_LOCKED(unit.Online()); }
+std::vector<std::string> EmulatedUnit::Problems() const { MACKIE_LOCKED(unit.Problems()); }
 std::size_t EmulatedUnit::ReceivedCount() const { MACKIE_LOCKED(received.size()); }
 
 #undef MACKIE_LOCKED

@@ -5,6 +5,7 @@
 #ifndef MACKIE_TESTS_RIG_H
 #define MACKIE_TESTS_RIG_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -64,19 +65,29 @@ public:
     void Unplug();
     void Plug();
     bool Plugged() const { return inputDevice != 0; }
+    // Pulls only the input side (the output device stays); Plug() brings it back.
+    void UnplugInput();
+    // Whether the plug-in holds the unit's input (started) and output device open now.
+    bool InputOpen() const;
+    bool OutputOpen() const;
+    // What the emulated unit would not accept so far (see mcu::Unit::Problems).
+    std::vector<std::string> Problems() const;
 
     // Direct access for building messages; not for reading state while the plug-in runs.
     mcu::Unit& Emulator() { return unit; }
 
 private:
     void AddDevices();
+    void AddInputDevice();
+    void AddOutputDevice();
     void RemoveDevices();
 
     std::uint8_t model;
     std::u16string name;
     std::uint16_t product;
-    std::uint32_t inputDevice = 0;
-    std::uint32_t outputDevice = 0;
+    // Atomic so that one thread may plug the unit while another sends from it.
+    std::atomic<std::uint32_t> inputDevice{0};
+    std::atomic<std::uint32_t> outputDevice{0};
     mutable std::mutex mutex;
     mcu::Unit unit;
     std::vector<Bytes> received;
