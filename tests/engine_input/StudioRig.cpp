@@ -58,6 +58,7 @@ std::vector<std::vector<Bytes>> Studio::TakeAllReceived() {
 void Studio::Select(OrvexTrackId track) {
     rig.Session().SelectTrack(track);
     rig.Pump();
+    Quiet();
 }
 
 OrvexErr Studio::Assign(std::uint8_t note, const std::u16string& context, const std::u16string& command) {

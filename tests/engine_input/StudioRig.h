@@ -50,7 +50,7 @@ public:
     void Quiet();
     // Bytes received by every unit since the last take, for "nothing reached any unit".
     std::vector<std::vector<Bytes>> TakeAllReceived();
-    // Selects a track in the host and lets the surface hear of it.
+    // Selects a track in the host and lets the surface hear of it (then Quiet).
     void Select(OrvexTrackId track);
     // Assigns a host command to an assignable key the way the host does (command suite).
     OrvexErr Assign(std::uint8_t note, const std::u16string& context, const std::u16string& command);

@@ -1,0 +1,183 @@
+// The strip controls beyond their bindings: the LED answer of the strip buttons, the V-pot
+// push stepping through parameters, and a touched fader showing its volume.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "StudioRig.h"
+
+namespace {
+
+using namespace engineinput;
+using mackietest::Hex;
+
+constexpr OrvexErr kRefused = 0x4E4F5045;   // 'NOPE'
+
+// The six columns a strip's cell shows, without the gap column.
+std::string Cell(EmulatedUnit& unit, int line, int channel) { return unit.LcdCell(line, channel).substr(0, 6); }
+
+TEST(StripButtons, ReleaseLightsTheLedWithWhatTheHostMadeOfThePress) {
+    struct Case {
+        const char* what;
+        bool before;        // the track's state before the press
+        bool refuse;        // the host refuses to change it
+        bool expected;      // state and LED afterwards
+    };
+    const Case cases[] = {
+        {"off, switched on", false, false, true},
+        {"on, switched off", true, false, false},
+        {"off, host refuses", false, true, false},
+        {"on, host refuses", true, true, true},
+    };
+    const struct {
+        const char* name;
+        std::uint8_t base;
+        std::uint32_t kind;
+    } buttons[] = {{"rec-arm", 0x00, 2}, {"solo", 0x08, 1}, {"mute", 0x10, 0}};
+    for (const Case& c : cases) {
+        for (const auto& button : buttons) {
+            SCOPED_TRACE(std::string(button.name) + ": " + c.what);
+            Studio studio;
+            const OrvexTrackId track = studio.tracks[5];
+            studio.rig.Session().SetTrackState(track, button.kind, c.before);
+            studio.rig.Pump();
+            if (c.refuse) studio.rig.Host().FailOperation("mixer", 6, kRefused);
+            const std::uint8_t note = static_cast<std::uint8_t>(button.base + 5);
+            studio.Unit(0).Press(note);
+            studio.Unit(0).Release(note);
+            EXPECT_EQ(c.expected, studio.rig.Session().GetTrack(track).State(button.kind)) << studio.rig.Host().CallsText();
+            EXPECT_EQ(c.expected ? mcu::LedState::On : mcu::LedState::Off, studio.Unit(0).Led(note))
+                << studio.Unit(0).Render();
+            // The press selects the track first.
+            EXPECT_EQ(track, studio.rig.Session().SelectedTrack());
+        }
+    }
+}
+
+TEST(StripButtons, SelectLedShowsWhetherTheStripHoldsTheSelectedTrack) {
+    Studio studio;
+    studio.Select(studio.tracks[3]);
+    studio.Unit(0).Click(0x1B);
+    EXPECT_EQ(mcu::LedState::On, studio.Unit(0).Led(0x1B)) << studio.Unit(0).Render();
+    // Pressing another strip's select asks the host to select; until the host reports the new
+    // selection the LED answers with the one the surface knows.
+    studio.Unit(0).Click(0x1C);
+    EXPECT_EQ(studio.tracks[4], studio.rig.Session().SelectedTrack());
+    EXPECT_EQ(mcu::LedState::Off, studio.Unit(0).Led(0x1C)) << studio.Unit(0).Render();
+    studio.rig.Pump();
+    EXPECT_EQ(mcu::LedState::On, studio.Unit(0).Led(0x1C)) << studio.Unit(0).Render();
+    EXPECT_EQ(mcu::LedState::Off, studio.Unit(0).Led(0x1B)) << studio.Unit(0).Render();
+}
+
+TEST(StripButtons, EmptyStripsAskNothingAndAnswerNothing) {
+    Studio::Options options;
+    options.tracks = 4;
+    Studio studio(options);
+    // A hole in the channel list (channel 1 without a track) and channels past the last.
+    studio.rig.Session().SetChannels({studio.tracks[0], 0, studio.tracks[2], studio.tracks[3]});
+    studio.rig.Pump();
+    studio.Quiet();
+    for (std::uint8_t c : {1, 6}) {
+        for (std::uint8_t base : {0x00, 0x08, 0x10, 0x18, 0x20}) {
+            const std::uint8_t note = static_cast<std::uint8_t>(base + c);
+            studio.Unit(0).Click(note);
+            EXPECT_EQ("  (none)\n", Lines(studio.TakeActions())) << "note " << int(note);
+            const std::vector<Bytes> received = studio.Unit(0).TakeReceived();
+            EXPECT_TRUE(received.empty()) << "note " << int(note) << "\n" << Hex(received);
+        }
+        studio.Unit(0).Send({0xB0, static_cast<std::uint8_t>(0x10 + c), 0x01});
+        EXPECT_EQ("  (none)\n", Lines(studio.TakeActions()));
+    }
+}
+
+// ---- V-pot push --------------------------------------------------------------------------
+
+TEST(VPotPush, StepsThroughTheStripsParametersInPanAndEqModes) {
+    Studio studio(Studio::Options{{kMackieControl, kMackieControlXT}, 16, 1, true});
+    studio.Select(studio.tracks[0]);
+    studio.Unit(0).Click(0x2A);   // pan: the upper line shows parameter names
+    ASSERT_EQ("Pan1  ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
+
+    studio.Unit(0).Click(0x20);
+    EXPECT_EQ("Wid1  ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
+    EXPECT_EQ("25    ", Cell(studio.Unit(0), 1, 0)) << "the value of the new parameter";
+    // The V-pot now turns that parameter.
+    studio.rig.Host().TakeCalls();
+    studio.Unit(0).Send({0xB0, 0x10, 0x02});
+    EXPECT_EQ(1u, studio.rig.Host().Log().FindCalls("mixer", 31).size());
+    EXPECT_EQ("1", studio.rig.Host().Log().FindCalls("mixer", 31).at(0).Arg("index")) << studio.rig.Host().CallsText();
+    studio.Unit(0).Click(0x20);   // two parameters: back to the first
+    EXPECT_EQ("Pan1  ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
+
+    // Each unit keeps its own: strip 8 is channel 0 of the extender.
+    studio.Unit(1).Click(0x20);
+    EXPECT_EQ("Wid9  ", Cell(studio.Unit(1), 0, 0)) << studio.Unit(1).Render();
+    EXPECT_EQ("Pan1  ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
+
+    studio.Unit(0).Click(0x2C);   // EQ: three parameters of kind 2
+    EXPECT_EQ("Gain1 ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
+    for (const char* name : {"Freq1 ", "Q1    ", "Gain1 "}) {
+        studio.Unit(0).Click(0x20);
+        EXPECT_EQ(name, Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
+    }
+}
+
+TEST(VPotPush, OnlySelectsInTrackModeWithoutASelectionOrWithoutParameters) {
+    struct Case {
+        const char* what;
+        bool pan;
+        bool selection;
+        int parameters;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {"track mode", false, true, 2,
+         {"mixer.GetParameterCount(track=3, kind=1) -> 2", "mixer.SelectTrack(track=3)"}},
+        {"pan mode, nothing selected", true, false, 2,
+         {"mixer.GetParameterCount(track=3, kind=1) -> 2", "mixer.SelectTrack(track=3)"}},
+        {"pan mode, no parameters", true, true, 0, {"mixer.GetParameterCount(track=3, kind=1) -> 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Studio studio;
+        if (c.parameters == 0) studio.rig.Session().SetParameters(studio.tracks[2], 1, {});
+        if (c.selection) studio.Select(studio.tracks[0]);
+        if (c.pan) studio.Unit(0).Click(0x2A);
+        studio.rig.Pump();
+        studio.Quiet();
+        studio.Unit(0).Click(0x22);
+        EXPECT_EQ(Lines(c.calls), Lines(studio.TakeActions()));
+    }
+}
+
+// ---- fader touch ---------------------------------------------------------------------------
+
+TEST(FaderTouch, ShowsTheVolumeInTheLowerCellWhileTouchedInChannelNumberView) {
+    Studio studio;
+    studio.rig.Session().SetVolume(studio.tracks[1], -6.5f);
+    EXPECT_EQ(" 002  ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
+    studio.Unit(0).Press(0x69);
+    EXPECT_EQ(" -6.5 ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
+    EXPECT_EQ(" 003  ", Cell(studio.Unit(0), 1, 2)) << "other strips keep their numbers";
+    EXPECT_TRUE(studio.rig.Session().GetTrack(studio.tracks[1]).touched.count({0, 0}));
+    studio.Unit(0).Release(0x69);
+    EXPECT_EQ(" 002  ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
+    EXPECT_FALSE(studio.rig.Session().GetTrack(studio.tracks[1]).touched.count({0, 0}));
+}
+
+TEST(FaderTouch, LeavesTheLowerLineAloneInTheOtherTrackViews) {
+    Studio studio;
+    studio.rig.Session().SetVolume(studio.tracks[1], -6.5f);
+    studio.Unit(0).Click(0x34);   // meters on the lower line
+    studio.Unit(0).Click(0x34);   // volumes on the lower line
+    ASSERT_EQ(" -6.5 ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
+    studio.Unit(0).TakeReceived();
+    studio.Unit(0).Press(0x69);
+    studio.Unit(0).Release(0x69);
+    EXPECT_EQ(" -6.5 ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
+    EXPECT_TRUE(studio.Unit(0).TakeReceived().empty());
+    EXPECT_EQ(2u, studio.rig.Host().CountCalls("mixer", 29)) << "the touch still reaches the host";
+}
+
+} // namespace
