@@ -33,11 +33,21 @@ DriverState& State()
     return sState;
 }
 
+// The records keep the latest lines only, so a process that runs dialogs without ever
+// reading them (a host on this back-end) does not grow without bound.
+constexpr std::size_t kRecordLimit = 1000;
+
+void Append(std::vector<std::string>& list, std::string line)
+{
+    if (list.size() >= kRecordLimit) list.erase(list.begin());
+    list.push_back(std::move(line));
+}
+
 void Record(std::vector<std::string> DriverState::*list, std::string line)
 {
     DriverState& s = State();
     std::lock_guard lock(s.mutex);
-    (s.*list).push_back(std::move(line));
+    Append(s.*list, std::move(line));
 }
 
 std::string TitleOf(const ui::OS_Window& window)
@@ -77,7 +87,7 @@ void RunModalLoop(OS_Dialog& dialog)
     {
         std::lock_guard lock(s.mutex);
         s.running.push_back(&dialog);
-        s.transcript.push_back("run " + TitleOf(dialog) + " (" + LayoutOf(dialog) + ")");
+        Append(s.transcript, "run " + TitleOf(dialog) + " (" + LayoutOf(dialog) + ")");
     }
     struct Running {
         OS_Dialog& dialog;
@@ -88,7 +98,7 @@ void RunModalLoop(OS_Dialog& dialog)
             std::lock_guard lock(state.mutex);
             state.running.pop_back();
             // A step that threw takes the run down with it.
-            if (std::uncaught_exceptions() > exceptions) state.transcript.push_back("abandon " + TitleOf(dialog));
+            if (std::uncaught_exceptions() > exceptions) Append(state.transcript, "abandon " + TitleOf(dialog));
         }
     } running{dialog};
 

@@ -91,6 +91,7 @@ VEKUI_API std::size_t PendingSteps();
 // Empties the queue and the records below, and removes every layout replacement.
 VEKUI_API void Reset();
 
+// The records below keep their latest 1000 lines.
 // One line per modal run and end, in order: "run \"Configure Mackie Control\" (MackieConfig)",
 // "end \"Configure Mackie Control\" -> 1".
 VEKUI_API std::vector<std::string> Transcript();
