@@ -51,6 +51,11 @@ constexpr std::uint8_t kJogController = 0x3C;
 // Sign-and-magnitude encoders: bit 6 set turns counter-clockwise.
 constexpr bool CounterClockwise(std::uint8_t value) { return (value & 0x40) != 0; }
 
+// MIDI lets only real-time bytes (F8..FF) come between the bytes of a system-exclusive
+// message; any other status byte ends it, finished (F7) or not.
+constexpr bool IsRealTime(std::uint8_t byte) { return byte >= 0xF8; }
+constexpr bool IsStatus(std::uint8_t byte) { return (byte & 0x80) != 0; }
+
 } // namespace
 
 void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::size_t unitCount) {
@@ -105,8 +110,19 @@ bool MackieControlSurface::OnMidiMessage(std::uint64_t, const std::uint8_t* data
     if (!connected || suspended) return true;
     if (unit >= devices.size() || length == 0 || data == nullptr) return true;
 
-    SurfaceDevice& device = devices[unit];
-    if (device.sysex.state != SysexCollector::State::Idle || data[0] == 0xF0) {
+    SysexCollector& sysex = devices[unit].sysex;
+    if (sysex.state != SysexCollector::State::Idle) {
+        if (IsRealTime(data[0])) return true;   // may come in between; means nothing to us
+        if (!IsStatus(data[0]) || data[0] == 0xF7) {
+            collectSysex(unit, data, length);
+            return true;
+        }
+        // The unit's message lost its F7 on the way: drop it and hear this one, so that a
+        // lost byte never leaves the unit deaf until it sends system exclusive again.
+        sysex.state = SysexCollector::State::Idle;
+        sysex.buffer.clear();
+    }
+    if (data[0] == 0xF0) {
         collectSysex(unit, data, length);
         return true;
     }
@@ -133,12 +149,21 @@ bool MackieControlSurface::OnMidiMessage(std::uint64_t, const std::uint8_t* data
 
 void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* data, std::uint32_t length) {
     SysexCollector& sysex = devices[unit].sysex;
-    if (sysex.state == SysexCollector::State::Idle) {
+    std::uint32_t i = 0;
+    if (sysex.state == SysexCollector::State::Idle) {   // the delivery begins with F0
         sysex.state = SysexCollector::State::Collecting;
-        sysex.buffer.clear();
+        sysex.buffer.assign(1, data[0]);
+        i = 1;
     }
-    for (std::uint32_t i = 0; i < length; ++i) {
+    for (; i < length; ++i) {
         const std::uint8_t byte = data[i];
+        if (IsRealTime(byte)) continue;
+        if (IsStatus(byte) && byte != 0xF7) {
+            // Cut off by another message: nothing of it is used.
+            sysex.state = SysexCollector::State::Idle;
+            sysex.buffer.clear();
+            return;
+        }
         if (byte != 0xF7) {
             if (sysex.state == SysexCollector::State::Collecting) {
                 if (sysex.buffer.size() < SysexCollector::kLimit)

@@ -1,0 +1,188 @@
+// System-exclusive input: the connection message a unit sends when it comes on line makes the
+// surface resend everything to that unit; every other message, and anything broken or
+// endless, is dropped without disturbing the other units.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "StudioRig.h"
+
+namespace {
+
+using namespace engineinput;
+using mackietest::Hex;
+
+// F0 00 00 66 m 01, seven serial and four challenge bytes, F7.
+Bytes ConnectionMessage(std::uint8_t model) {
+    Bytes message{0xF0, 0x00, 0x00, 0x66, model, 0x01};
+    for (char c : std::string("EMU0001")) message.push_back(static_cast<std::uint8_t>(c));
+    for (std::uint8_t b : {0x11, 0x22, 0x33, 0x44}) message.push_back(b);
+    message.push_back(0xF7);
+    return message;
+}
+
+// A resend begins by clearing both LCD lines of the unit: 55 blanks from column 0 of each.
+Bytes LcdLineClear(std::uint8_t model, int line) {
+    Bytes message{0xF0, 0x00, 0x00, 0x66, model, 0x12, static_cast<std::uint8_t>(line == 0 ? 0x00 : 0x38)};
+    message.insert(message.end(), 55, 0x20);
+    message.push_back(0xF7);
+    return message;
+}
+
+std::size_t IndexOf(const std::vector<Bytes>& messages, const Bytes& wanted, std::size_t from = 0) {
+    for (std::size_t i = from; i < messages.size(); ++i)
+        if (messages[i] == wanted) return i;
+    return messages.size();
+}
+
+// The unit got the resend: its upper LCD line cleared, then the lower, then a cell redrawn.
+::testing::AssertionResult GotResend(const std::vector<Bytes>& received, std::uint8_t model) {
+    const std::size_t upper = IndexOf(received, LcdLineClear(model, 0));
+    const std::size_t lower = IndexOf(received, LcdLineClear(model, 1), upper);
+    std::size_t cell = received.size();
+    for (std::size_t i = lower; i < received.size(); ++i) {
+        if (received[i].size() == 14 && received[i][5] == 0x12) {
+            cell = i;
+            break;
+        }
+    }
+    if (cell < received.size()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no clear-and-redraw among:\n" << Hex(received);
+}
+
+// Two units (a Mackie Control and an XT); the test sends on `unit` and checks that exactly that
+// unit was resent to, or nobody; the other unit shows what it showed before and gets none of
+// the resend's clearing.
+struct Chain : Studio {
+    Chain() : Studio(Options{{kMackieControl, kMackieControlXT}, 16, 1, true}) {
+        // Suspend and resume once, so that every unit shows the whole state (rings included)
+        // and a further resend changes nothing anybody sees.
+        rig.Plugin().Suspend(rig.Instance());
+        rig.Plugin().Resume(rig.Instance());
+        Quiet();
+    }
+
+    void ExpectResendTo(std::size_t unit, const std::vector<Bytes>& messages) {
+        const std::string before[2] = {Unit(0).Render(), Unit(1).Render()};
+        for (const Bytes& message : messages) Unit(unit).Send(message);
+        const std::vector<std::vector<Bytes>> received = TakeAllReceived();
+        for (std::size_t u = 0; u < 2; ++u) {
+            const std::uint8_t model = Unit(u).Model();
+            if (u == unit) {
+                EXPECT_TRUE(GotResend(received[u], model)) << "unit " << u;
+                EXPECT_EQ(before[u], Unit(u).Render()) << "a resend shows the same state again";
+                continue;
+            }
+            EXPECT_EQ(before[u], Unit(u).Render()) << "unit " << u << " was not asked";
+            EXPECT_EQ(received[u].size(), IndexOf(received[u], LcdLineClear(model, 0))) << "unit " << u;
+            EXPECT_EQ(received[u].size(), IndexOf(received[u], LcdLineClear(model, 1))) << "unit " << u;
+        }
+        // The resend reads the host's state; it changes nothing there.
+        for (const std::string& call : TakeActions()) EXPECT_NE(std::string::npos, call.find(".Get")) << call;
+    }
+
+    void ExpectNothing(std::size_t unit, const std::vector<Bytes>& messages) {
+        for (const Bytes& message : messages) Unit(unit).Send(message);
+        const std::vector<std::vector<Bytes>> received = TakeAllReceived();
+        for (std::size_t u = 0; u < 2; ++u) EXPECT_TRUE(received[u].empty()) << "unit " << u << ":\n" << Hex(received[u]);
+        EXPECT_EQ("  (none)\n", Lines(TakeActions()));
+    }
+};
+
+TEST(ConnectionMessage, FromAnyMackieModelResendsToTheUnitThatSentIt) {
+    Chain chain;
+    for (std::size_t unit : {0u, 1u}) {
+        for (std::uint8_t model : {kMackieControl, kMackieControlXT, kLogicControl, kLogicControlXT}) {
+            SCOPED_TRACE("unit " + std::to_string(unit) + " says it is model " + Hex(Bytes{model}));
+            chain.ExpectResendTo(unit, {ConnectionMessage(model)});
+        }
+        SCOPED_TRACE("the emulator's own");
+        chain.ExpectResendTo(unit, {chain.Unit(unit).Emulator().ConnectionMessage()});
+    }
+    // The shortest that counts: the six header bytes and F7.
+    chain.ExpectResendTo(0, {{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0xF7}});
+}
+
+TEST(ConnectionMessage, SplitOverDeliveriesIsCollectedPerUnit) {
+    Chain chain;
+    const Bytes whole = chain.Unit(0).Emulator().ConnectionMessage();
+    // The multimedia input hands system-exclusive bytes on three at a time, so cuts fall on
+    // those boundaries.
+    for (std::size_t cut : {3u, 6u, 9u, 15u}) {
+        SCOPED_TRACE("cut after " + std::to_string(cut));
+        const Bytes first(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        const Bytes rest(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
+        chain.Unit(0).Send(first);
+        // Meanwhile the other unit is heard as usual, system exclusive included.
+        chain.Unit(1).Send({0xE0, 0x7F, 0x7F});
+        EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=15)"}), Lines(chain.TakeActions()));
+        chain.ExpectResendTo(1, {chain.Unit(1).Emulator().ConnectionMessage()});
+        // A real-time message (timing clock) may come in between; it neither ends nor feeds it.
+        chain.ExpectNothing(0, {{0xF8}});
+        chain.ExpectResendTo(0, {rest});
+    }
+}
+
+TEST(ConnectionMessage, OtherSystemExclusiveMessagesAreIgnored) {
+    Chain chain;
+    Bytes otherModel = ConnectionMessage(0x14);
+    otherModel[4] = 0x12;
+    Bytes otherManufacturer = ConnectionMessage(0x14);
+    otherManufacturer[3] = 0x67;
+    const std::vector<std::pair<std::string, Bytes>> cases = {
+        {"unknown model byte", otherModel},
+        {"another manufacturer", otherManufacturer},
+        {"version reply", chain.Unit(0).Emulator().VersionReply()},
+        {"header cut short by F7", {0xF0, 0x00, 0x00, 0x66, 0x14, 0xF7}},
+        {"identity reply", {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x00, 0x66, 0xF7}},
+        {"empty message", {0xF0, 0xF7}},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        chain.ExpectNothing(0, {bytes});
+        // The unit is heard normally afterwards.
+        chain.Unit(0).Send({0xE0, 0x7F, 0x7F});
+        EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=15)"}), Lines(chain.TakeActions()));
+    }
+    // Bytes after the F7 of a delivery are not a message of their own.
+    chain.ExpectResendTo(0, {{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0xF7, 0x90, 0x5E}});
+}
+
+TEST(ConnectionMessage, AMessageThatNeverEndsIsDroppedAndTheOtherUnitsStayHeard) {
+    Chain chain;
+    Bytes endless{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01};
+    endless.insert(endless.end(), 1500, 0x41);
+    chain.ExpectNothing(0, {endless});
+    chain.Unit(1).Send({0xE0, 0x7F, 0x7F});
+    chain.Unit(1).Click(0x10);
+    EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=15)", "mixer.SelectTrack(track=9)",
+                     "mixer.GetTrackState(track=9, kind=0) -> false", "mixer.SetTrackState(track=9, kind=0, on=true)",
+                     "mixer.GetTrackState(track=9, kind=0) -> true"}),
+              Lines(chain.TakeActions()));
+    chain.TakeAllReceived();
+    // Its end, long after, completes nothing: the overlong message is not a connection message.
+    chain.ExpectNothing(0, {{0xF7}});
+    chain.Unit(0).Click(0x5D);
+    EXPECT_EQ(Lines({"transport.Stop()"}), Lines(chain.TakeActions()));
+    chain.ExpectResendTo(0, {chain.Unit(0).Emulator().ConnectionMessage()});
+}
+
+TEST(ConnectionMessage, AnUnfinishedMessageEndsAtTheUnitsNextStatusByte) {
+    // A byte lost on the cable (the F7) must not leave the unit deaf until it sends system
+    // exclusive again: any status byte other than a real-time one ends a system-exclusive
+    // message, and the message it starts is heard.
+    Chain chain;
+    const Bytes whole = chain.Unit(0).Emulator().ConnectionMessage();
+    const Bytes unfinished(whole.begin(), whole.end() - 1);
+    chain.ExpectNothing(0, {unfinished});
+    chain.Unit(0).Click(0x5D);
+    EXPECT_EQ(Lines({"transport.Stop()"}), Lines(chain.TakeActions()));
+    chain.TakeAllReceived();
+    // The broken message is gone; a stray F7 does not complete it.
+    chain.ExpectNothing(0, {{0xF7}});
+    // A new message in the middle of an unfinished one starts afresh.
+    chain.ExpectResendTo(0, {unfinished, whole});
+}
+
+} // namespace
