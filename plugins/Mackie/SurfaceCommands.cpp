@@ -1,10 +1,42 @@
 // The assignable keys: listing them to the host, reading and changing their assignments, and
 // running the assigned host command on a press.
+#include <optional>
+#include <utility>
+
 #include "ButtonNameTable.h"
 #include "HostStrings.h"
 #include "MackieControlSurface.h"
 
 namespace mackiecontroller {
+
+namespace {
+
+// A string argument is given when both the address and the handle are set; a null handle is
+// the host's "no string" and never goes back to its String suite.
+bool Given(const OrvexString* string) { return string != nullptr && *string != nullptr; }
+
+// The text of a string argument, ending at its first zero. A string the host cannot read is
+// a failure with the String suite's code, not an empty text.
+OrvexErr ReadArgument(const OrvexStringSuite1* suite, OrvexString* string, std::u16string& outText) {
+    std::u16string text;
+    const OrvexErr err = ReadWholeHostString(suite, string, text);
+    if (err != errNone) return err;
+    const std::size_t end = text.find(u'\0');
+    if (end != std::u16string::npos) text.resize(end);
+    outText = std::move(text);
+    return errNone;
+}
+
+// The key a button id names, if it is one of the table.
+std::optional<std::uint32_t> KeyOf(const OrvexStringSuite1* suite, const ButtonNameTable& table,
+                                   OrvexString* buttonId) {
+    if (!Given(buttonId)) return std::nullopt;
+    const std::optional<std::uint32_t> note = ParseButtonId(ReadHostString(suite, buttonId));
+    if (!note || !table.Contains(*note)) return std::nullopt;
+    return note;
+}
+
+} // namespace
 
 OrvexErr MackieControlSurface::GetButtonCount(std::uint32_t* outCount) {
     if (outCount == nullptr) return errBadParameter;
@@ -21,35 +53,43 @@ OrvexErr MackieControlSurface::GetButtonId(std::uint32_t index, OrvexString* out
 
 OrvexErr MackieControlSurface::GetButtonName(OrvexString* buttonId, OrvexString* outName) {
     Lock lock(stateMutex);
-    if (!buttonNames || buttonId == nullptr || outName == nullptr) return errBadParameter;
-    const std::optional<std::uint32_t> note = ParseButtonId(ReadHostString(stringSuite, buttonId));
-    const std::u16string* name = note ? buttonNames->NameOf(*note) : nullptr;
-    if (name == nullptr) return errBadParameter;
-    return MakeHostString(stringSuite, *name, outName);
+    if (!buttonNames || outName == nullptr) return errBadParameter;
+    const std::optional<std::uint32_t> note = KeyOf(stringSuite, *buttonNames, buttonId);
+    if (!note) return errBadParameter;
+    return MakeHostString(stringSuite, *buttonNames->NameOf(*note), outName);
 }
 
 OrvexErr MackieControlSurface::SetAssignment(OrvexString* buttonId, OrvexString* context, OrvexString* commandId) {
     Lock lock(stateMutex);
-    if (!buttonNames || buttonId == nullptr) return errBadParameter;
-    const std::optional<std::uint32_t> note = ParseButtonId(ReadHostString(stringSuite, buttonId));
-    if (!note || !buttonNames->Contains(*note)) return errBadParameter;
-    assignments.erase(*note);
-    if (commandId != nullptr) {
-        // An assignment is only ever stored with its command; a null context is an empty one.
-        Assignment assignment;
-        assignment.commandId = ReadHostString(stringSuite, commandId);
-        if (context != nullptr) assignment.context = ReadHostString(stringSuite, context);
-        assignments[*note] = std::move(assignment);
+    if (!buttonNames) return errBadParameter;
+    const std::optional<std::uint32_t> note = KeyOf(stringSuite, *buttonNames, buttonId);
+    if (!note) return errBadParameter;
+    // Both strings are read before anything changes: one the host cannot read leaves the
+    // assignment as it was.
+    Assignment assignment;
+    if (Given(commandId)) {
+        const OrvexErr err = ReadArgument(stringSuite, commandId, assignment.commandId);
+        if (err != errNone) return err;
     }
+    if (Given(context)) {
+        const OrvexErr err = ReadArgument(stringSuite, context, assignment.context);
+        if (err != errNone) return err;
+    }
+    // An assignment is only ever stored with a command (an empty one names none, and would
+    // not survive the settings either); a missing context is an empty one.
+    if (assignment.commandId.empty())
+        assignments.erase(*note);
+    else
+        assignments[*note] = std::move(assignment);
     return errNone;
 }
 
 OrvexErr MackieControlSurface::GetAssignment(OrvexString* buttonId, OrvexString* outContext,
                                              OrvexString* outCommandId) {
     Lock lock(stateMutex);
-    if (buttonId == nullptr || outCommandId == nullptr || !buttonNames) return errBadParameter;
-    const std::optional<std::uint32_t> note = ParseButtonId(ReadHostString(stringSuite, buttonId));
-    if (!note || !buttonNames->Contains(*note)) return errBadParameter;
+    if (outCommandId == nullptr || !buttonNames) return errBadParameter;
+    const std::optional<std::uint32_t> note = KeyOf(stringSuite, *buttonNames, buttonId);
+    if (!note) return errBadParameter;
     auto it = assignments.find(*note);
     if (it == assignments.end()) return errBadParameter;
 
