@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "ButtonNameTable.h"
@@ -63,6 +64,9 @@ DeviceConfigList ReadDeviceConfigs(const PropList& portConfiguration) {
     }
     std::sort(units.begin(), units.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The settings text is outside input: a few megabytes of empty unit lists would otherwise
+    // build hundreds of thousands of units (gigabytes, and every update tick walking them).
+    if (units.size() > kMaxUnits) units.resize(kMaxUnits);
 
     DeviceConfigList configs;
     configs.reserve(units.size());

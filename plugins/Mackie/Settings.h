@@ -3,6 +3,7 @@
 #ifndef MACKIE_SETTINGS_H
 #define MACKIE_SETTINGS_H
 
+#include <cstddef>
 #include <string>
 
 #include "DeviceConfig.h"
@@ -16,6 +17,10 @@ struct InstanceData;
 inline constexpr const char* kPortConfigurationKey = "PortConfiguration";
 inline constexpr const char* kButtonAssignmentsKey = "ButtonAssignments";
 
+// Far more units than any chain of real hardware; lists beyond this many are not read.
+inline constexpr std::size_t kMaxUnits = 64;
+
+// The present "devN" lists with N below "devcnt", in index order, at most kMaxUnits of them.
 DeviceConfigList ReadDeviceConfigs(const vekcore::proplist::PropList& portConfiguration);
 void WriteDeviceConfigs(const DeviceConfigList& configs, vekcore::proplist::PropList& portConfiguration);
 
