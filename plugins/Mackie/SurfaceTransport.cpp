@@ -88,13 +88,24 @@ void ParseSmpteTime(std::string_view text, Digits& digits) {
               Digit(m), Digit(m / 10), Digit(h), Digit(h / 10), Digit(h / 100)};
 }
 
-// Samples or frames: one decimal number, its low ten digits zero-filled.
+// Samples or frames: one decimal number, of which the display shows the low ten digits,
+// zero-filled, however many digits the text has.
 void ParseCount(std::string_view text, Digits& digits) {
-    std::int64_t n = ReadField(text);
-    if (n < 0) return;
+    constexpr std::int64_t kTenDigits = 10'000'000'000LL;
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t low = 0;
+    bool nonZero = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        low = (low * 10 + (text[i] - '0')) % kTenDigits;
+        nonZero = nonZero || text[i] != '0';
+    }
+    if (negative && nonZero) return;   // a negative count: blank
     for (char& digit : digits) {
-        digit = Digit(n);
-        n /= 10;
+        digit = Digit(low);
+        low /= 10;
     }
 }
 
