@@ -18,6 +18,8 @@ constexpr std::uint8_t kLedSelect = 0x18;   // + channel
 constexpr std::uint8_t kLedAssignFirst = 0x28;
 constexpr std::uint8_t kLedHostFlag = 0x33;
 constexpr std::uint8_t kLedRudeSolo = 0x73;
+constexpr std::uint8_t kLedPlay = 0x5E;
+constexpr std::uint8_t kLedRecord = 0x5F;
 
 // Automation mode 1 read, 2 latch, 3 touch, 4 write; other modes have no LED.
 std::uint8_t AutomationLed(std::uint32_t mode) {
@@ -31,6 +33,11 @@ std::uint8_t AutomationLed(std::uint32_t mode) {
 }
 
 constexpr double kMeterIntervalMs = 150.0;
+
+// The channel walk asks the host once per channel. No host has more channels than this; a
+// count beyond it (up to four billion) would hold the host's thread for hours, so the channels
+// past it stay empty strips.
+constexpr std::uint32_t kMaxHostChannels = 65536;
 
 } // namespace
 
@@ -84,7 +91,8 @@ void MackieControlSurface::rebuildChannelMaps() {
     if (mixerSuite == nullptr) return;
     OrvexTrackId master = 0;
     mixerSuite->GetMasterTrack(mixerRef, &master);
-    for (std::uint32_t i = 0; i < trackCount && i <= INT32_MAX; ++i) {
+    const std::uint32_t walked = std::min(trackCount, kMaxHostChannels);
+    for (std::uint32_t i = 0; i < walked; ++i) {
         OrvexTrackId track = 0;
         mixerSuite->GetChannelTrack(mixerRef, static_cast<std::int32_t>(i), &track);
         if (track == 0 || track == master) continue;   // a hole in the channel list
@@ -262,10 +270,12 @@ void MackieControlSurface::ledsOff(std::uint32_t unit) {
     Lock lock(stateMutex);
     if (unit >= devices.size()) return;
     if (devices[unit].IsMaster()) {
-        // assignment, transport, marker..solo keys, zoom, scrub, SMPTE, BEATS
+        // assignment, transport, marker..solo keys, zoom, scrub, SMPTE, BEATS; then the LEDs
+        // that notifications light and nothing else would darken: automation read, write,
+        // touch, latch, rude solo and the host flag.
         static constexpr std::uint8_t masterLeds[] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x5B, 0x5C, 0x5D, 0x5E,
                                                       0x5F, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x64, 0x65,
-                                                      0x71, 0x72};
+                                                      0x71, 0x72, 0x4A, 0x4B, 0x4D, 0x4E, kLedRudeSolo, kLedHostFlag};
         for (std::uint8_t note : masterLeds) sendLed(unit, note, protocol::kLedOff);
     }
     for (std::uint8_t c = 0; c < 8; ++c) {
@@ -289,7 +299,18 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     if (master) sendAssignmentLeds(unit);
     sendAllVPotRings();
     sendTrackStateLedsFull();
-    if (!master) return;
+    // A unit that announces itself has been switched off and on: its select LEDs and motor
+    // faders (extenders have eight as well) know nothing of ours any more.
+    const std::int64_t selectedStrip = channelOfTrack(selectedTrack) - std::int64_t{bankOffset};
+    for (std::uint8_t c = 0; c < 8; ++c) {
+        const bool lit = selectedTrack != 0 && std::int64_t{8} * unit + c == selectedStrip;
+        devices[unit].selectLit[c] = lit ? 1 : 0;
+        sendLed(unit, static_cast<std::uint8_t>(kLedSelect + c), lit ? protocol::kLedOn : protocol::kLedOff);
+    }
+    if (!master) {
+        for (std::uint8_t c = 0; c < 8; ++c) send(unit, protocol::Fader(c, devices[unit].faderSent[c]));
+        return;
+    }
 
     sendTimeDigits(true);
     setTimeModeLeds(smpteLit, beatsLit, true);
@@ -298,6 +319,19 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     sendLed(unit, kLedRudeSolo, rudeSoloLit ? protocol::kLedBlink : protocol::kLedOff);
     const bool flagLed = hostKind == 1 ? hostFlagLit : true;
     sendLed(unit, kLedHostFlag, flagLed ? protocol::kLedOn : protocol::kLedOff);
+    // The selected track's automation mode, and play and record as the host has them now.
+    if (selectedTrack != 0) {
+        const std::uint8_t note = AutomationLed(selectedAutomationMode);
+        if (note != 0) sendLed(unit, note, protocol::kLedOn);
+    }
+    if (transportSuite != nullptr) {
+        OrvexBool on = 0;
+        if (transportSuite->IsPlaying != nullptr && transportSuite->IsPlaying(transportRef, &on) == errNone)
+            sendLed(unit, kLedPlay, on != 0 ? protocol::kLedOn : protocol::kLedOff);
+        on = 0;
+        if (transportSuite->IsRecording != nullptr && transportSuite->IsRecording(transportRef, &on) == errNone)
+            sendLed(unit, kLedRecord, on != 0 ? protocol::kLedOn : protocol::kLedOff);
+    }
 }
 
 void MackieControlSurface::setAssignmentMode(std::uint32_t mode) {
@@ -389,7 +423,8 @@ OrvexErr MackieControlSurface::SetTrackState(std::int32_t track, std::uint32_t k
 
 OrvexErr MackieControlSurface::SetAutomationMode(std::int32_t track, std::uint32_t mode) {
     Lock lock(stateMutex);
-    if (mode == selectedAutomationMode || track != selectedTrack) return errNone;
+    // Track 0 is no track: with nothing selected there is no automation LED to light.
+    if (track == 0 || mode == selectedAutomationMode || track != selectedTrack) return errNone;
     sendAutomationLed(selectedAutomationMode, false);
     selectedAutomationMode = mode;
     sendAutomationLed(selectedAutomationMode, true);
