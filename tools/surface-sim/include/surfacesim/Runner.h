@@ -1,0 +1,144 @@
+// Runs a script (or the demo, which is a script too) on a Simulator and presents it: quietly,
+// as a frame at each step, or animated in place on a terminal.
+#ifndef SURFACESIM_RUNNER_H
+#define SURFACESIM_RUNNER_H
+
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hostsim/Host.h"
+#include "surfacesim/Renderer.h"
+#include "surfacesim/Script.h"
+#include "surfacesim/Simulator.h"
+#include "surfacesim/Tracer.h"
+
+namespace vekui::headless {
+class DialogDriver;
+}
+
+namespace surfacesim {
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitExpectFailed = 1;
+inline constexpr int kExitError = 2;
+
+enum class Presentation {
+    Quiet,    // only failures (and what `show` asks for)
+    Frames,   // a frame at the end of each step
+    Animate,  // the frame redrawn in place as things change (ANSI terminal)
+};
+
+struct RunOptions {
+    std::string pluginPath;
+    std::uint32_t hostKind = 1;
+    // A saved settings text to restore instead of the one made for the chain; its units'
+    // ports become the virtual devices.
+    std::optional<std::u16string> settingsText;
+    std::string settingsSource;  // where it came from, for messages
+    std::string tracePath;       // empty: no trace
+    Presentation presentation = Presentation::Quiet;
+    bool realTime = false;       // waits take real time (the demo in a terminal)
+    int maxSteps = -1;           // stop before step maxSteps + 1; negative: no limit
+    bool showSettings = false;   // print the settings text when it is restored
+    bool showDialogs = false;    // print the dialog before each dialog line runs
+    std::string title = "surface-sim";
+    std::size_t width = 100;     // columns of a frame
+};
+
+// An expectation that does not hold; Runner prints it with the unit's state.
+class ExpectFailure : public std::runtime_error {
+public:
+    ExpectFailure(std::string expected, std::string actual, std::string state)
+        : std::runtime_error("expectation failed"), expected(std::move(expected)), actual(std::move(actual)),
+          state(std::move(state)) {}
+    std::string expected;
+    std::string actual;
+    std::string state;  // what to print beside it (a unit's Render(), the calls made)
+    std::optional<ScriptLine> at;  // the line that failed, when it is not the running statement
+};
+
+// How the machine is set up before the surface starts.
+struct SetupState {
+    std::uint32_t hostKind = 1;
+    std::vector<std::uint8_t> chain;  // model bytes in chain order
+    bool demoSession = true;
+    std::vector<std::u16string> extraTracks;
+    // Units plugged in but not in the saved chain: model and device name.
+    std::vector<std::pair<std::uint8_t, std::u16string>> spares;
+};
+
+class Runner {
+public:
+    Runner(RunOptions options, std::ostream& out, std::ostream& err);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // Runs the script: kExitOk, kExitExpectFailed (the failure and the unit's state are
+    // printed to `out`) or kExitError (the error is printed to `err`).
+    int Run(const Script& script);
+
+    // ---- For the statements.
+    // The machine's set-up; a ScriptError once the surface has started.
+    SetupState& Setup(const ScriptLine& line);
+    // The running simulator; starts it on first use.
+    Simulator& Sim();
+    bool SimStarted() const { return sim != nullptr; }
+    SimUnit& UnitAt(const ScriptLine& line, std::size_t index);
+    // A track by host channel number (1-based) or by name (the master track too).
+    OrvexTrackId Track(const ScriptLine& line, const Word& word);
+    // Host time passes; on a terminal in real time it also takes that long.
+    void Advance(double milliseconds);
+    // Host operations the plug-in called during the last action.
+    const std::vector<hostsim::Call>& ActionCalls() const { return actionCalls; }
+    void BeginStep(const std::string& caption);
+    void ShowFrame();
+    // The configuration dialog with the given steps; prints what OK stored.
+    void RunConfigure(const Statement& configure);
+    // The dialog a dialog line acts on (the innermost running one).
+    vekui::headless::DialogDriver& Dialog(const ScriptLine& line);
+    std::ostream& Out() { return out; }
+    const RunOptions& Options() const { return options; }
+
+private:
+    void Start();
+    void Absorb();
+    void AfterStatement(const Statement& statement);
+    void Present();
+    void FinishStep();
+    std::vector<std::string> Frame();
+    void PrintFailure(const ScriptLine& line, const ExpectFailure& failure);
+    void NoteForTrace(const std::string& text);
+    void Pace(double realMilliseconds);
+
+    RunOptions options;
+    std::ostream& out;
+    std::ostream& err;
+    SetupState setup;
+    std::unique_ptr<std::ofstream> traceFile;
+    std::unique_ptr<Tracer> tracer;
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<TerminalView> terminal;
+
+    std::vector<hostsim::Call> actionCalls;
+    std::deque<std::string> surfaceDid;
+    std::deque<std::string> hostTold;
+    std::deque<std::string> hostDid;
+    std::string caption;
+    int stepNumber = 0;
+    bool stepOpen = false;
+    bool stopped = false;
+    vekui::headless::DialogDriver* dialog = nullptr;
+};
+
+} // namespace surfacesim
+
+#endif

@@ -1,0 +1,223 @@
+#include "surfacesim/Cli.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "hostsim/Text.h"
+#include "surfacesim/Runner.h"
+#include "surfacesim/Script.h"
+
+namespace surfacesim {
+
+namespace {
+
+const char* const kUsage = R"(usage: surface-sim [demo] [options]          play the scripted demo session
+       surface-sim run SCRIPT [options]        run a scenario script with expectations
+       surface-sim configure [SCRIPT] [options] run the configuration dialog
+       surface-sim SUBCOMMAND --help           help on one subcommand
+
+Common options:
+  --plugin PATH      the plug-in file to load (default: the one built with this program)
+  --host-kind N      host kind handed to EntryPoint: 1 (the default) or 0; a script's
+                     host-kind line takes precedence
+  --settings FILE    restore this saved settings text (UTF-8) instead of the built-in one;
+                     the units on its ports are emulated
+  --trace FILE       write every MIDI message of every unit to FILE, decoded
+  --fast             no real-time pauses (the default when stdout is not a terminal)
+  --steps N          stop after N scripted steps
+
+Exit codes: 0 ok, 1 an expectation failed, 2 a usage, script or set-up error.
+)";
+
+const char* const kDemoHelp = R"(usage: surface-sim [demo] [options]
+
+Loads the plug-in through EntryPoint into the host simulator with a session of 22 tracks,
+restores a saved settings text for a Mackie Control and a Mackie Control XT on virtual MIDI
+devices, connects an emulated unit to each pair of ports and plays about half a minute of
+scripted use: transport and the time display in its four formats, banking, selecting,
+muting, soloing, arming, faders, V-pots in track, pan and EQ modes, meters, jog and scrub,
+an assignable key running a host command, a unit unplugged and plugged back in, suspend
+and resume. On a terminal the units are animated in place; otherwise a frame is printed at
+each step. The line under the units says what the surface just did to the host.
+
+Options: --plugin PATH, --host-kind N, --settings FILE, --trace FILE, --fast, --steps N
+(see surface-sim --help).
+)";
+
+const char* const kRunHelp = R"(usage: surface-sim run SCRIPT [options]
+
+Runs a scenario script on the same simulator as the demo. Unless the script says otherwise
+the machine is a Mackie Control (unit 0) and a Mackie Control XT (unit 1) with the demo
+session. A failed expectation prints the unit's state beside what was expected and exits
+with 1; a bad line exits with 2 and names file:line and what was expected.
+
+Options: --frames (print a frame at each step), --animate (redraw in place on a terminal),
+--plugin PATH, --host-kind N, --settings FILE, --trace FILE, --fast, --steps N.
+
+)";
+
+const char* const kConfigureHelp = R"(usage: surface-sim configure [SCRIPT] [options]
+
+Runs the plug-in's configuration dialog (RunConfigurationDialog of the plug-in suite) with
+the UI toolkit's headless back-end. The dialog lines of the script act as the user; before
+each one the dialog is printed as text, and afterwards what OK stored: the unit list and the
+settings text. Without SCRIPT a built-in session adds a unit, edits one and confirms.
+A script's lines run as in `run`; its dialog lines follow a `configure` line:
+
+  configure
+  dialog click AddButton                  a button or checkbox by its id
+  dialog choose DeviceTypePopup "Mackie Control XT"   a popup item by text (or index from 0)
+  dialog row DeviceList 2                 select a row (from 1)
+  dialog double-click DeviceList 1        edit that row
+  dialog click-empty DeviceList           deselect
+  dialog close                            the close box (cancels)
+  dialog show                             print the dialog
+  expect dialog "Mackie Control XT"       the dialog's text shows this
+  expect dialog EditButton disabled       a control is enabled|disabled
+  dialog click OkButton
+
+Options: --plugin PATH, --host-kind N, --settings FILE, --trace FILE.
+)";
+
+bool ReadFile(const std::string& path, std::string& text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
+}
+
+struct Parsed {
+    std::string subcommand = "demo";
+    std::string script;
+    bool help = false;
+    bool fast = false;
+    bool frames = false;
+    bool animate = false;
+    RunOptions run;
+    std::optional<std::string> settingsFile;
+};
+
+int Usage(std::ostream& err, const std::string& problem) {
+    err << "surface-sim: " << problem << "\n(see surface-sim --help)\n";
+    return kExitError;
+}
+
+} // namespace
+
+Terminal DetectTerminal() {
+    Terminal terminal;
+    const char* term = std::getenv("TERM");
+    terminal.isTerminal = isatty(STDOUT_FILENO) != 0 && term != nullptr && std::string(term) != "dumb";
+    winsize size{};
+    if (terminal.isTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 60)
+        terminal.columns = size.ws_col;
+    return terminal;
+}
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminal terminal) {
+    Parsed p;
+    p.run.pluginPath = MACKIE_PLUGIN_PATH;
+    std::size_t i = 0;
+    if (i < args.size() && !args[i].empty() && args[i][0] != '-') {
+        p.subcommand = args[i++];
+        if (p.subcommand == "help") {
+            out << kUsage;
+            return kExitOk;
+        }
+        if (p.subcommand != "demo" && p.subcommand != "run" && p.subcommand != "configure")
+            return Usage(err, "unknown subcommand '" + p.subcommand + "' (demo, run or configure)");
+    }
+    const bool anySubcommand = i > 0;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            p.help = true;
+        } else if (a == "--fast") {
+            p.fast = true;
+        } else if (a == "--frames") {
+            p.frames = true;
+        } else if (a == "--animate") {
+            p.animate = true;
+        } else if (a == "--plugin") {
+            if (!value(p.run.pluginPath)) return Usage(err, "--plugin needs a file");
+        } else if (a == "--trace") {
+            if (!value(p.run.tracePath)) return Usage(err, "--trace needs a file");
+        } else if (a == "--settings") {
+            if (!value(v)) return Usage(err, "--settings needs a file");
+            p.settingsFile = v;
+        } else if (a == "--host-kind") {
+            if (!value(v) || (v != "0" && v != "1")) return Usage(err, "--host-kind needs 0 or 1");
+            p.run.hostKind = v == "0" ? 0 : 1;
+        } else if (a == "--steps") {
+            if (!value(v) || v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos)
+                return Usage(err, "--steps needs a number of steps");
+            p.run.maxSteps = std::stoi(v);
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage(err, "unknown option '" + a + "'");
+        } else if ((p.subcommand == "run" || p.subcommand == "configure") && p.script.empty()) {
+            p.script = a;
+        } else {
+            return Usage(err, "unexpected argument '" + a + "'" + (anySubcommand ? "" : " (a subcommand comes first)"));
+        }
+    }
+    if (p.help) {
+        out << (p.subcommand == "run" ? std::string(kRunHelp) + ScriptReference()
+                : p.subcommand == "configure" ? std::string(kConfigureHelp)
+                : anySubcommand ? std::string(kDemoHelp)
+                                : std::string(kUsage));
+        return kExitOk;
+    }
+    if (p.subcommand == "run" && p.script.empty()) return Usage(err, "run needs a script file");
+
+    if (p.settingsFile) {
+        std::string text;
+        if (!ReadFile(*p.settingsFile, text)) return Usage(err, "cannot read the settings file " + *p.settingsFile);
+        // A byte order mark is not part of the text.
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+        p.run.settingsText = hostsim::Utf16(text);
+        p.run.settingsSource = *p.settingsFile;
+    }
+    p.run.width = terminal.isTerminal ? terminal.columns : 100;
+    p.run.realTime = terminal.isTerminal && !p.fast;
+
+    Script script;
+    try {
+        if (p.subcommand == "demo") {
+            script = ParseScript(kDemoScript, "demo.sim");
+            p.run.title = "surface-sim demo";
+            p.run.presentation = terminal.isTerminal ? Presentation::Animate : Presentation::Frames;
+            p.run.showSettings = true;
+        } else if (p.subcommand == "configure") {
+            script = p.script.empty() ? ParseScript(kConfigureScript, "configure.sim") : LoadScript(p.script);
+            p.run.title = "surface-sim configure";
+            p.run.showDialogs = true;
+            p.run.realTime = false;
+        } else {
+            script = LoadScript(p.script);
+            p.run.title = "surface-sim run " + p.script;
+            p.run.presentation = p.animate && terminal.isTerminal ? Presentation::Animate
+                                 : p.frames || p.animate          ? Presentation::Frames
+                                                                  : Presentation::Quiet;
+            p.run.realTime = p.run.realTime && p.animate;
+        }
+    } catch (const ScriptError& error) {
+        err << "surface-sim: " << error.what() << "\n";
+        return kExitError;
+    }
+    Runner runner(p.run, out, err);
+    return runner.Run(script);
+}
+
+} // namespace surfacesim
