@@ -1,0 +1,262 @@
+// Mixer feedback on the units: motor faders, meters, V-pot rings and the strip, selection,
+// automation and rude-solo LEDs, the refreshes the host asks for, and host input that points
+// outside the chain.
+#include <cmath>
+#include <limits>
+
+#include "OutputFixture.h"
+
+namespace eotest {
+namespace {
+
+using hostsim::Notification;
+
+class MixerFeedback : public OutputTest {};
+
+TEST_F(MixerFeedback, FullAndHalfFaderTravelAreSentWithTheLowSixBitsShiftedUp) {
+    EmulatedUnit& unit = AddUnit(kMackie);
+    AddTracks({u"A", u"B", u"C"});
+    Start();
+    struct Case {
+        float position;
+        Bytes expected;
+    };
+    // 1.0 is 16383 (3FFF), 0.5 is 8191 (1FFF): LSB = (v & 3F) << 1, MSB = v >> 7.
+    for (const Case& c : {Case{1.0f, Short(0xE2, 0x7E, 0x7F)}, Case{0.5f, Short(0xE2, 0x7E, 0x3F)}}) {
+        SCOPED_TRACE(c.position);
+        rig.Session().SetVolume(tracks[2], DecibelsAt(c.position));
+        Tick();
+        EXPECT_EQ(mackietest::Hex(c.expected) + "\n", Received(0)) << unit.Render();
+        Tick();
+        EXPECT_TRUE(NothingSent()) << "an unchanged position is not sent again";
+    }
+}
+
+TEST_F(MixerFeedback, TheMasterFaderGoesToEveryUnitOfTheChain) {
+    AddUnit(kMackie);
+    AddUnit(kMackieXt);
+    const OrvexTrackId master = rig.Session().AddMasterTrack(u"Master");
+    AddTracks({u"A"});
+    Start();
+    rig.Session().SetVolume(master, DecibelsAt(1.0f));
+    Tick();
+    EXPECT_EQ("E8 7E 7F\n", Received(0));
+    EXPECT_EQ("E8 7E 7F\n", Received(1));
+}
+
+TEST_F(MixerFeedback, MetersFollowTheTwelveSegmentScaleAndStaySilentAtOrBelowMinus48Db) {
+    EmulatedUnit& unit = AddUnit(kMackie);
+    AddTracks({u"A", u"B", u"C", u"D"});
+    Start();
+    struct Case {
+        const char* what;
+        float level;        // linear
+        int meterValue;     // 0: nothing sent
+    };
+    const Case cases[] = {
+        {"silence (log of zero)", 0.0f, 0},
+        {"-60 dB", Amplitude(-60.0f), 0},
+        {"-48 dB", Amplitude(-48.0f), 0},
+        {"-47 dB", Amplitude(-47.0f), 1},
+        {"-24 dB", Amplitude(-24.0f), 6},
+        {"-5 dB", Amplitude(-5.0f), 11},
+        {"0 dB", 1.0f, 12},
+        {"+6 dB", Amplitude(6.0f), 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.Session().SetLevel(tracks[3], c.level);
+        MeterTick();
+        const std::string expected =
+            c.meterValue == 0 ? "" : mackietest::Hex(Bytes{0xD0, static_cast<std::uint8_t>(0x30 | c.meterValue)}) + "\n";
+        EXPECT_EQ(expected, Received(0)) << unit.Render();
+    }
+}
+
+TEST_F(MixerFeedback, MetersAreReadAtMostEvery150Milliseconds) {
+    AddUnit(kMackie);
+    AddTracks({u"A"});
+    Start();
+    rig.Session().SetLevel(tracks[0], 1.0f);
+    rig.AdvanceMs(149.9);
+    Tick();
+    EXPECT_TRUE(NothingSent());
+    rig.AdvanceMs(0.1);
+    Tick();
+    EXPECT_EQ("D0 0C\n", Received(0));
+    rig.AdvanceMs(100.0);
+    Tick(5);
+    EXPECT_TRUE(NothingSent());
+    rig.AdvanceMs(50.0);
+    Tick();
+    EXPECT_EQ("D0 0C\n", Received(0));
+}
+
+TEST_F(MixerFeedback, RingsShowTheParameterValueAndGoDarkInEqMode) {
+    EmulatedUnit& unit = AddUnit(kMackie);
+    AddTracks({u"A", u"B"});
+    rig.Session().SetParameters(tracks[1], 1, {hostsim::Parameter{u"Pan", 0.5f, {}}});
+    rig.Session().SetParameters(tracks[1], 2, {hostsim::Parameter{u"Gain", 0.5f, {}}});
+    Start();
+    struct Case {
+        float value;
+        std::uint8_t ring;
+    };
+    for (const Case& c : {Case{0.0f, 1}, Case{0.5f, 6}, Case{1.0f, 11}}) {
+        SCOPED_TRACE(c.value);
+        rig.Session().SetParameterValue(tracks[1], 1, 0, c.value);
+        Tick(20);   // values are read every 20th tick
+        EXPECT_EQ(mackietest::Hex(Short(0xB0, 0x31, c.ring)) + "\n", Received(0));
+        EXPECT_EQ(c.ring, unit.Ring(1));
+    }
+    unit.Click(0x2C);   // EQ
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(0, unit.Ring(c)) << "strip " << c << "\n" << unit.Render();
+    rig.Session().SetParameterValue(tracks[1], 2, 0, 0.9f);
+    Tick(20);
+    EXPECT_EQ(0, unit.Ring(1)) << "a value change in EQ mode keeps the ring dark";
+}
+
+TEST_F(MixerFeedback, TrackStatesLightTheirLedOnTheTracksStrip) {
+    EmulatedUnit& unit = AddUnit(kMackie);
+    AddTracks({u"A", u"B", u"C"});
+    Start();
+    struct Case {
+        std::uint32_t kind;
+        std::uint8_t note;
+    };
+    for (const Case& c : {Case{0, 0x12}, Case{1, 0x0A}, Case{2, 0x02}}) {
+        SCOPED_TRACE(c.kind);
+        rig.Session().SetTrackState(tracks[2], c.kind, true);
+        Deliver();
+        EXPECT_EQ(mcu::LedState::On, unit.Led(c.note)) << unit.Render();
+        rig.Session().SetTrackState(tracks[2], c.kind, false);
+        Deliver();
+        EXPECT_EQ(mcu::LedState::Off, unit.Led(c.note)) << unit.Render();
+    }
+}
+
+TEST_F(MixerFeedback, UnknownTrackStateKindsAreRefusedAndSendNothing) {
+    AddUnit(kMackie);
+    AddTracks({u"A"});
+    Start();
+    for (std::uint32_t kind : {3u, 7u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(errBadParameter, Mixer().SetTrackState(MixerHandle(), tracks[0], kind, 1));
+        EXPECT_TRUE(NothingSent());
+    }
+}
+
+TEST_F(MixerFeedback, NotificationsForTracksOffTheSurfaceSendNothing) {
+    AddUnit(kMackie);
+    AddTracks({u"T1", u"T2", u"T3", u"T4", u"T5", u"T6", u"T7", u"T8", u"T9", u"T10", u"T11", u"T12", u"T13",
+               u"T14", u"T15", u"T16", u"T17", u"T18"});
+    const OrvexTrackId offChannel = rig.Session().AddTrackOffChannel(u"Off");
+    rig.Session().SetParameters(tracks[0], 1, {hostsim::Parameter{u"Pan", 0.5f, {}}});
+    rig.Session().SetParameters(tracks[17], 1, {hostsim::Parameter{u"Pan", 0.5f, {}}});
+    Start();
+    rig.Session().SetFirstChannel(8);   // strips show channels 8..15
+    Deliver();
+    Tick();
+    Forget();
+    // Channel 0 lies left of the bank, channel 17 right of it; the others have no channel.
+    for (OrvexTrackId track : {tracks[0], tracks[17], offChannel, OrvexTrackId{0}, OrvexTrackId{999},
+                               OrvexTrackId{-5}, std::numeric_limits<OrvexTrackId>::max()}) {
+        SCOPED_TRACE(track);
+        for (std::uint32_t kind = 0; kind < 3; ++kind)
+            EXPECT_EQ(errNone, Mixer().SetTrackState(MixerHandle(), track, kind, 1));
+        for (std::int32_t change : {0, 4, 7, -1})
+            EXPECT_EQ(errNone, Mixer().TrackChanged(MixerHandle(), track, change));
+        EXPECT_EQ(errNone, Mixer().SetAutomationMode(MixerHandle(), track, 2));
+        EXPECT_TRUE(NothingSent());
+    }
+}
+
+TEST_F(MixerFeedback, RudeSoloBlinksOnEveryMaster) {
+    AddUnit(kMackie);
+    AddUnit(kMackieXt);
+    AddTracks({u"A"});
+    Start();
+    EXPECT_EQ(errNone, Mixer().SetRudeSolo(MixerHandle(), 1));
+    EXPECT_EQ("90 73 01\n", Received(0));
+    EXPECT_EQ("", Received(1)) << "an extender has no rude-solo LED";
+    EXPECT_EQ(mcu::LedState::Blink, units[0]->Led(0x73));
+    EXPECT_EQ(errNone, Mixer().SetRudeSolo(MixerHandle(), 0));
+    EXPECT_EQ("90 73 00\n", Received(0));
+}
+
+TEST_F(MixerFeedback, SelectionLightsTheStripAndTheAutomationModeAndAnEmptySelectionNeither) {
+    EmulatedUnit& unit = AddUnit(kMackie);
+    AddTracks({u"A", u"B", u"C"});
+    rig.Session().SetAutomationMode(tracks[0], 2);   // latch
+    rig.Session().SetAutomationMode(tracks[2], 4);   // write
+    Start();
+    const std::uint8_t automationLeds[] = {0x4A, 0x4E, 0x4D, 0x4B};
+    auto lit = [&](std::uint8_t note) { return unit.Led(note) == mcu::LedState::On; };
+
+    rig.Session().SelectTrack(tracks[0]);
+    Deliver();
+    EXPECT_TRUE(lit(0x18)) << unit.Render();
+    EXPECT_TRUE(lit(0x4E)) << unit.Render();
+
+    rig.Session().SelectTrack(tracks[2]);
+    Deliver();
+    EXPECT_FALSE(lit(0x18));
+    EXPECT_TRUE(lit(0x1A));
+    EXPECT_FALSE(lit(0x4E));
+    EXPECT_TRUE(lit(0x4B)) << unit.Render();
+
+    // The selected track's mode changes: the LED moves; another track's change is ignored.
+    rig.Session().SetAutomationMode(tracks[2], 3);
+    rig.Session().SetAutomationMode(tracks[1], 1);
+    Deliver();
+    EXPECT_FALSE(lit(0x4B));
+    EXPECT_TRUE(lit(0x4D));
+    EXPECT_FALSE(lit(0x4A)) << unit.Render();
+
+    rig.Session().SelectTrack(0);
+    Deliver();
+    for (std::uint8_t c = 0; c < 8; ++c) EXPECT_FALSE(lit(static_cast<std::uint8_t>(0x18 + c))) << "select " << int{c};
+    for (std::uint8_t note : automationLeds) EXPECT_FALSE(lit(note)) << mcu::ButtonName(note) << "\n" << unit.Render();
+}
+
+TEST_F(MixerFeedback, SetTrackCountAlwaysRefreshesAndSetFirstChannelOnlyOnAChange) {
+    EmulatedUnit& unit = AddUnit(kMackie);
+    AddTracks({u"A", u"B", u"C", u"D"});
+    Start();
+
+    EXPECT_EQ(errNone, Mixer().SetTrackCount(MixerHandle(), 4));
+    const std::vector<Bytes> refresh = Take(0);
+    int lcdWrites = 0;
+    for (const Bytes& m : refresh) lcdWrites += m.size() == 14 && m[5] == 0x12;
+    EXPECT_EQ(16, lcdWrites) << "every cell is rewritten, changed or not:\n" << mackietest::Hex(refresh);
+
+    EXPECT_EQ(errNone, Mixer().SetFirstChannel(MixerHandle(), 0));
+    EXPECT_TRUE(NothingSent());
+
+    EXPECT_EQ(errNone, Mixer().SetFirstChannel(MixerHandle(), 2));
+    EXPECT_EQ("C     ", Upper(unit, 0)) << unit.Render();
+    EXPECT_EQ("D     ", Upper(unit, 1));
+    EXPECT_EQ("      ", Upper(unit, 2));
+    EXPECT_EQ(" 003  ", Lower(unit, 0));
+}
+
+TEST_F(MixerFeedback, HugeChannelCountsAndFirstChannelsStayBounded) {
+    EmulatedUnit& unit = AddUnit(kMackie);
+    AddTracks({u"A", u"B"});
+    Start();
+    // A broken host's count must not walk four billion channels.
+    EXPECT_EQ(errNone, Mixer().SetTrackCount(MixerHandle(), 0xFFFFFFFFu));
+    EXPECT_LE(rig.Host().CountCalls("mixer", 3), 100000u);
+    EXPECT_EQ("A     ", Upper(unit, 0)) << unit.Render();
+    EXPECT_EQ("      ", Lower(unit, 2)) << "channels past the host's tracks are empty strips";
+
+    EXPECT_EQ(errNone, Mixer().SetFirstChannel(MixerHandle(), 0xFFFFFFF9u));
+    Tick(25);
+    EXPECT_EQ(std::string(55, ' '), unit.LcdLine(0).substr(0, 55)) << unit.Render();
+    EXPECT_EQ(errNone, Mixer().SetTrackCount(MixerHandle(), 2));
+    EXPECT_EQ(errNone, Mixer().SetFirstChannel(MixerHandle(), 0));
+    EXPECT_EQ("A     ", Upper(unit, 0)) << unit.Render();
+}
+
+} // namespace
+} // namespace eotest
