@@ -79,7 +79,8 @@ struct Chain : Studio {
             EXPECT_EQ(received[u].size(), IndexOf(received[u], LcdLineClear(model, 1))) << "unit " << u;
         }
         // The resend reads the host's state; it changes nothing there.
-        for (const std::string& call : TakeActions()) EXPECT_NE(std::string::npos, call.find(".Get")) << call;
+        for (const std::string& call : TakeActions())
+            EXPECT_TRUE(call.find(".Get") != std::string::npos || call.find(".Is") != std::string::npos) << call;
     }
 
     void ExpectNothing(std::size_t unit, const std::vector<Bytes>& messages) {
