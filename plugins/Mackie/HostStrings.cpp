@@ -22,7 +22,8 @@ OrvexErr MakeHostString(const OrvexStringSuite1* suite, const std::u16string& te
 }
 
 OrvexErr ReadWholeHostString(const OrvexStringSuite1* suite, OrvexString* string, std::u16string& outText) {
-    if (suite == nullptr || suite->GetUTF16 == nullptr) return errBadParameter;
+    if (string == nullptr || *string == nullptr || suite == nullptr || suite->GetUTF16 == nullptr)
+        return errBadParameter;
     std::uint32_t length = 0;
     OrvexErr err = suite->GetUTF16(string, nullptr, &length);
     if (err == errNone) {
@@ -40,7 +41,7 @@ OrvexErr ReadWholeHostString(const OrvexStringSuite1* suite, OrvexString* string
 }
 
 std::u16string ReadHostString(const OrvexStringSuite1* suite, OrvexString* string) {
-    if (string == nullptr || suite == nullptr || suite->GetUTF16 == nullptr) return {};
+    if (string == nullptr || *string == nullptr || suite == nullptr || suite->GetUTF16 == nullptr) return {};
     std::uint32_t length = 0;
     if (suite->GetUTF16(string, nullptr, &length) != errStringBufferTooSmall) return {};
     if (length == 0 || length > kMaxHostStringUnits) return {};
