@@ -118,10 +118,10 @@ TEST_F(UnreadableSettings, AHostStringThatCannotBeReadAnswersTheHostsCodeAndChan
     rig.Host().Strings().ClearFailures();
     ExpectUnchanged("read refused");
 
-    // A null handle: the String suite is asked about it and refuses.
+    // A null handle is no string: refused without asking the String suite about it.
     OrvexString none = nullptr;
     EXPECT_EQ(errBadParameter, rig.Plugin().PluginSuite()->SetSettings(rig.Instance(), &none));
-    rig.Host().ClearMisuses();
+    EXPECT_TRUE(rig.Host().Misuses().empty());
     ExpectUnchanged("null string");
 }
 
