@@ -1,7 +1,6 @@
 // Mixer feedback on the units: motor faders, meters, V-pot rings and the strip, selection,
 // automation and rude-solo LEDs, the refreshes the host asks for, and host input that points
 // outside the chain.
-#include <cmath>
 #include <limits>
 
 #include "OutputFixture.h"

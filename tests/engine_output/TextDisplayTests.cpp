@@ -1,7 +1,6 @@
 // The LCDs: names on the upper line and values on the lower one in every assignment and track
 // view mode, the centred volume text, meters on the LCD, caching and forcing, and host text
 // that is missing, foreign or far too long.
-#include <cmath>
 #include <limits>
 
 #include "HostInterposer.h"
