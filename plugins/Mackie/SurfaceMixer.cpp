@@ -212,11 +212,13 @@ void MackieControlSurface::sendVPotRing(std::uint32_t strip) {
     const std::uint8_t c = strip % 8;
     std::uint8_t value = 0;
     const bool ringMode = vpotMode <= 4 || vpotMode == 6;   // the ring is dark in EQ mode
-    if (ringMode && trackOfChannel(std::int64_t{bankOffset} + strip) != 0) {
-        // Dot mode, one of the 11 LEDs: 0.0 lights the first, 1.0 the last. A value never
-        // read yet (or out of range) stays within the ring.
-        const double v = static_cast<double>(devices[unit].paramSlots[1].lastValue[c]) * 10.0 + 0.5 + 1.0;
-        value = static_cast<std::uint8_t>(std::clamp(std::isnan(v) ? 1.0 : v, 1.0, 11.0));
+    const float last = devices[unit].paramSlots[1].lastValue[c];
+    // A parameter never read (its value still the -1 it starts with) leaves the ring dark.
+    if (ringMode && trackOfChannel(std::int64_t{bankOffset} + strip) != 0 && last >= 0.0f) {
+        // Dot mode, one of the 11 LEDs: 0.0 lights the first, 1.0 the last; a host value
+        // beyond 1.0 stays on the last.
+        const double v = static_cast<double>(last) * 10.0 + 0.5 + 1.0;
+        value = static_cast<std::uint8_t>(std::min(v, 11.0));
     }
     send(unit, protocol::VPotRing(c, value));
 }

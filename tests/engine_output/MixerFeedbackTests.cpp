@@ -108,6 +108,10 @@ TEST_F(MixerFeedback, RingsShowTheParameterValueAndGoDarkInEqMode) {
         EXPECT_EQ(mackietest::Hex(Short(0xB0, 0x31, c.ring)) + "\n", Received(0));
         EXPECT_EQ(c.ring, unit.Ring(1));
     }
+    // A resend draws every ring: strip 0's track has no parameter to read, so its ring stays dark.
+    unit.Send(unit.Emulator().ConnectionMessage());
+    EXPECT_EQ(0, unit.Ring(0)) << unit.Render();
+    EXPECT_EQ(11, unit.Ring(1)) << unit.Render();
     unit.Click(0x2C);   // EQ
     for (int c = 0; c < 8; ++c) EXPECT_EQ(0, unit.Ring(c)) << "strip " << c << "\n" << unit.Render();
     rig.Session().SetParameterValue(tracks[1], 2, 0, 0.9f);
