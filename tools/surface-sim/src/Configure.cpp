@@ -228,8 +228,12 @@ void Runner::RunConfigure(const Statement& block) {
     if (result != errNone)
         throw ScriptError(block.line, "RunConfigurationDialog answered " + hostsim::ErrText(result));
     if (options.showDialogs) {
+        if (!confirmed) {
+            out << "  RunConfigurationDialog -> 0, cancelled; the stored settings stay as they were\n";
+            return;
+        }
         const std::string stored = s.StoredSettingsText();
-        out << "  RunConfigurationDialog -> 0, " << (confirmed ? "confirmed with OK" : "cancelled") << "\n"
+        out << "  RunConfigurationDialog -> 0, confirmed with OK\n"
             << "  stored units (GetSettings):\n"
             << Indented(StoredUnitsText(stored), "  ") << "  stored settings text:\n"
             << Indented(stored, "    ");

@@ -266,14 +266,14 @@ void BuildDemoSession(hostsim::Session& session, HostModel& model) {
     const OrvexTrackId master = session.AddMasterTrack(u"Master");
     session.SetVolume(master, -1.5f);
     std::size_t n = 0;
-    for (const DemoTrack& spec : kDemoTracks) {
-        const OrvexTrackId track = session.AddTrack(spec.name);
-        session.SetVolume(track, spec.volumeDb);
-        model.SetRole(track, spec.role);
+    for (const DemoTrack& entry : kDemoTracks) {
+        const OrvexTrackId track = session.AddTrack(entry.name);
+        session.SetVolume(track, entry.volumeDb);
+        model.SetRole(track, entry.role);
         const float sendA = 0.55f + 0.02f * static_cast<float>(n % 7);
-        const float sendB = spec.role == Role::Vocal ? 0.7f : 0.3f;
+        const float sendB = entry.role == Role::Vocal ? 0.7f : 0.3f;
         session.SetParameters(track, 1,
-                              {{u"Pan", spec.pan, {}},
+                              {{u"Pan", entry.pan, {}},
                                {u"Snd A", sendA, {}},
                                {u"Snd B", sendB, {}},
                                {u"Width", 1.0f, {}}});
@@ -299,7 +299,7 @@ void BuildDemoSession(hostsim::Session& session, HostModel& model) {
         model.SetValueStyle(track, 2, 6, ValueStyle::Frequency);
         // The EQ is switched in on every other track.
         session.SetTrackOption(track, 2, n % 2 == 0);
-        if (spec.automation != 0) session.SetAutomationMode(track, spec.automation);
+        if (entry.automation != 0) session.SetAutomationMode(track, entry.automation);
         ++n;
     }
     // A mix in progress: the room mic muted, the lead vocal armed for a punch-in.

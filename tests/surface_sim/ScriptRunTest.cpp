@@ -1,0 +1,137 @@
+// The shipped scripts, the demo, the configuration dialog, saved settings and traces, each
+// run through the program's command line.
+#include "SimTestSupport.h"
+
+namespace {
+
+using simtest::Count;
+using simtest::RunMain;
+
+class ShippedScript : public testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedScript, RunsToTheEndWithEveryExpectationHolding) {
+    const std::string path = std::string(SURFACESIM_SCRIPTS) + "/" + GetParam();
+    const simtest::Result result = RunMain({"run", path});
+    EXPECT_EQ(0, result.code) << result.out << result.err;
+    EXPECT_NE(std::string::npos, result.out.find(": ok (")) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ShippedScript,
+                         testing::Values("faders-and-names.sim", "transport-and-time.sim", "banking.sim",
+                                         "assignable-key.sim", "hot-plug.sim", "configure.sim"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c != '.'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+TEST(Demo, RestoresTheSavedSettingsAndPrintsAFrameForEveryStep) {
+    const simtest::Result result = RunMain({"demo", "--fast"});
+    ASSERT_EQ(0, result.code) << result.err;
+    EXPECT_NE(std::string::npos, result.out.find("SetSettings")) << "the restored settings text is shown";
+    EXPECT_NE(std::string::npos, result.out.find("<key>PortConfiguration</key>"));
+    EXPECT_EQ(24u, Count(result.out, "▶ step ")) << result.out;
+    // Every frame draws both units.
+    EXPECT_EQ(24u, Count(result.out, "unit 1 · Mackie Control XT · MCU XT"));
+    // The last step records: Record and Play are lit on the master.
+    const std::string last = result.out.substr(result.out.rfind("▶ step 24"));
+    EXPECT_NE(std::string::npos, last.find("Play ●  Record ●")) << last;
+    EXPECT_NE(std::string::npos, last.find("surface → host: transport.Record()")) << last;
+}
+
+TEST(Demo, StopsAfterTheStepsAskedFor) {
+    const simtest::Result result = RunMain({"demo", "--steps", "3", "--host-kind", "0"});
+    ASSERT_EQ(0, result.code) << result.err;
+    EXPECT_EQ(3u, Count(result.out, "▶ step ")) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("stopped after 3 steps"));
+    // Under host kind 0 SMPTE/Beats runs the dotted default command; step 3 ends in SMPTE.
+    const std::string third = result.out.substr(result.out.rfind("▶ step 3"));
+    EXPECT_NE(std::string::npos, third.find("command=\"View.NextTimeDisplayFormat\"")) << third;
+    EXPECT_NE(std::string::npos, third.find("SMPTE ●")) << third;
+}
+
+TEST(Configure, ShowsEachDialogAndWhatOkStored) {
+    const simtest::Result result = RunMain({"configure"});
+    ASSERT_EQ(0, result.code) << result.out << result.err;
+    EXPECT_NE(std::string::npos, result.out.find("dialog \"Configure Mackie Control\" (MackieMidiConfig"))
+        << "the unit settings dialog opened by Add is shown\n" << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("RunConfigurationDialog -> 0, confirmed with OK"));
+    EXPECT_NE(std::string::npos,
+              result.out.find("3. Mackie Control XT   in: MMEIN:65:3:MCU XT 2   out: MMEOUT:65:3:MCU XT 2"))
+        << result.out;
+}
+
+TEST(Configure, CancelLeavesTheStoredChainAlone) {
+    const std::string script = simtest::ScratchFile("cancel.sim", R"SIM(spare lc "Logic Unit"
+configure
+dialog click AddButton
+dialog choose DeviceTypePopup "Logic Control"
+dialog choose InputDevicePopup "Logic Unit"
+dialog choose OutputDevicePopup "Logic Unit"
+dialog click OkButton
+expect dialog "row 3: \"3\" | \"Logic Control\""
+dialog click CancelButton
+expect settings "<key>devcnt</key><int type='i32' size='4'>2</int>"
+# The spare unit is not driven.
+expect lcd upper "" unit 2
+expect assignment "  " unit 2
+)SIM");
+    const simtest::Result result = RunMain({"configure", script});
+    EXPECT_EQ(0, result.code) << result.out << result.err;
+    EXPECT_NE(std::string::npos, result.out.find("RunConfigurationDialog -> 0, cancelled; the stored settings stay"))
+        << result.out;
+}
+
+// A saved settings text names its own ports; the simulator puts emulated units on them.
+TEST(SavedSettings, UnitsAppearOnThePortsTheTextNames) {
+    const std::string settings = simtest::ScratchFile("saved.xml", R"SIM(<?xml version='1.0'?>
+<prop.map version='4'>
+  <prop.list>
+    <prop.pair><key>PortConfiguration</key><prop.list>
+      <prop.pair><key>devcnt</key><int type='i32' size='4'>1</int></prop.pair>
+      <prop.pair><key>dev0</key><prop.list>
+        <prop.pair><key>devtype</key><int type='i32' size='4'>16</int></prop.pair>
+        <prop.pair><key>in</key><ustring>MMEIN:7:3:Studio LC</ustring></prop.pair>
+        <prop.pair><key>out</key><ustring>MMEOUT:7:3:Studio LC</ustring></prop.pair>
+      </prop.list></prop.pair>
+    </prop.list></prop.pair>
+  </prop.list>
+</prop.map>
+)SIM");
+    const std::string script = simtest::ScratchFile("check.sim", R"SIM(expect online
+expect cell upper 1 "Kick"
+expect assignment "TR"
+click Play
+expect call "transport.Play()"
+)SIM");
+    const simtest::Result result = RunMain({"run", script, "--settings", settings});
+    EXPECT_EQ(0, result.code) << result.out << result.err;
+    // One unit only: a Logic Control.
+    const simtest::Result second = RunMain({"run", simtest::ScratchFile("two.sim", "expect online unit 1\n"),
+                                            "--settings", settings});
+    EXPECT_EQ(2, second.code);
+    EXPECT_NE(std::string::npos, second.err.find("there is no unit 1 (the chain has 1 unit")) << second.err;
+}
+
+TEST(Trace, HoldsEveryMessageBothWaysDecodedWithItsTime) {
+    const std::string trace = simtest::ScratchFile("run.trace", "");
+    const std::string script = simtest::ScratchFile("play.sim", "wait 20\nclick Play\nfader 2 8192 unit 1\n");
+    const simtest::Result result = RunMain({"run", script, "--trace", trace});
+    ASSERT_EQ(0, result.code) << result.err;
+    const std::string text = simtest::ReadFile(trace);
+    // Opening each unit: the identity request and the unit's answer.
+    EXPECT_NE(std::string::npos, text.find("unit 0 ← identity request  [F0 7E 00 06 01 F7]")) << text.substr(0, 2000);
+    EXPECT_NE(std::string::npos, text.find("unit 1 → connection message serial 'SIM0001'"));
+    EXPECT_NE(std::string::npos, text.find("unit 0 ← LCD line 0 col 0 'Kick  '"));
+    // The script's lines are marked, and the press comes after its mark at its host time.
+    const std::size_t mark = text.find("play.sim:2: click Play");
+    const std::size_t press = text.find("20.000 ms  unit 0 → button Play press  [90 5E 7F]");
+    ASSERT_NE(std::string::npos, mark);
+    ASSERT_NE(std::string::npos, press) << text.substr(mark, 1500);
+    EXPECT_LT(mark, press);
+    EXPECT_NE(std::string::npos, text.find("unit 0 ← LED Play on  [90 5E 7F]"));
+    EXPECT_NE(std::string::npos, text.find("unit 1 → fader 2 move 8192"));
+}
+
+} // namespace
