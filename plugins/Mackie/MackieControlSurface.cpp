@@ -4,13 +4,12 @@
 // Locking. `stateMutex` guards the chain, the handler maps, the output caches and every send.
 // MIDI input arrives on driver threads: a delivery holds the input port's listener lock while
 // it calls OnMidiMessage, which takes `stateMutex` for the whole dispatch (so a concurrent
-// Configure can never pull the chain from under a handler). The other order — holding
-// `stateMutex` while waiting for a port's listener lock or for its driver callbacks to
-// finish — would deadlock against such a delivery. So the surface never closes an input port
-// or removes itself as listener while it holds `stateMutex`: the chain operations detach the
-// input ports under the lock and close them after releasing it. Adding the surface as
-// listener under the lock is safe: it happens on a port object created just before, of which
-// no delivery can be waiting for `stateMutex` (the surface is not its listener yet).
+// Configure can never pull the chain from under a handler). So the listener lock always comes
+// first, and the surface never takes a port's listener lock, or waits for the port's driver
+// callbacks, while it holds `stateMutex`: the chain operations create and open input ports and
+// detach them under the lock, and add themselves as listener (AddListener) or close them
+// (Close, RemoveListener) only after releasing it. Input that arrives between the open and
+// the AddListener is dropped, as by any port without listeners.
 // Output ports have no listener lock; they are closed under `stateMutex`, which also keeps a
 // close from running during a send.
 #include "MackieControlSurface.h"
@@ -37,6 +36,19 @@ const Suite* Acquire(const OrvexBasicSuite* basic, const char* name, std::int32_
 
 void Release(const OrvexBasicSuite* basic, const char* name, std::int32_t version) {
     if (basic != nullptr && basic->ReleaseSuite != nullptr) basic->ReleaseSuite(name, version);
+}
+
+// Called without `stateMutex`: AddListener takes the port's listener lock, which a delivery
+// holds while it waits for `stateMutex`. A port that another chain operation closed meanwhile
+// delivers nothing any more; listening to it does no harm.
+void ListenTo(std::vector<vekmidi::MidiInputPortPtr>& inputs, vekmidi::MidiListener* listener) {
+    for (vekmidi::MidiInputPortPtr& port : inputs) port->AddListener(listener);
+    inputs.clear();
+}
+
+// Under `stateMutex`, around openPorts: a unit's input port that is new is to be listened to.
+void NoteNewInput(const SurfaceDevice& device, bool hadInput, std::vector<vekmidi::MidiInputPortPtr>& inputs) {
+    if (!hadInput && device.inputPort) inputs.push_back(device.inputPort);
 }
 
 } // namespace
@@ -149,6 +161,7 @@ void MackieControlSurface::Configure(const DeviceConfigList& configs) {
     for (const DeviceConfig& config : configs) chain.emplace_back(config);
 
     bool anyMaster = false;
+    std::vector<vekmidi::MidiInputPortPtr> inputsToListenTo;
     {
         Lock lock(stateMutex);
         devices.swap(chain);
@@ -161,13 +174,16 @@ void MackieControlSurface::Configure(const DeviceConfigList& configs) {
             const bool master = devices[u].IsMaster();
             anyMaster = anyMaster || master;
             buildHandlers(u, master, devices.size());
+            const bool hadInput = devices[u].inputPort != nullptr;
             openPorts(u);
+            NoteNewInput(devices[u], hadInput, inputsToListenTo);
             sendMeterModes(u, vpotMode == 1 && trackViewMode == 2);
         }
         connected = true;
         if (anyMaster) buttonNames = std::make_unique<ButtonNameTable>();
     }
     // Old units (if any) went with `chain`; their ports were closed by Disconnect.
+    ListenTo(inputsToListenTo, this);
 
     Lock lock(stateMutex);
     for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, metersOnLcd);
@@ -190,7 +206,7 @@ void MackieControlSurface::openPorts(std::uint32_t unit) {
         device.inputPort = vekmidi::CreateMidiInputPort(midiHost, device.inputPortId, unit);
         if (device.inputPort) {
             device.inputPort->Open();   // a refused open leaves the unit deaf; nothing to report
-            device.inputPort->AddListener(this);
+            // The caller adds the surface as listener once it has released `stateMutex`.
         }
     }
     if (!device.outputPort && !device.outputPortId.empty()) {
@@ -226,6 +242,7 @@ void MackieControlSurface::closeDetachedInputs(std::vector<vekmidi::MidiInputPor
 
 void MackieControlSurface::onPortListChanged() {
     std::vector<vekmidi::MidiInputPortPtr> inputsToClose;
+    std::vector<vekmidi::MidiInputPortPtr> inputsToListenTo;
     {
         Lock lock(stateMutex);
         if (suspended || !midiHost) return;
@@ -244,11 +261,15 @@ void MackieControlSurface::onPortListChanged() {
                                 (!device.outputPort && outputPresent(device.outputPortId));
             if (lost)
                 detachPorts(device, inputsToClose);
-            else if (gained)
+            else if (gained) {
+                const bool hadInput = device.inputPort != nullptr;
                 openPorts(u);
+                NoteNewInput(device, hadInput, inputsToListenTo);
+            }
         }
     }
     closeDetachedInputs(inputsToClose);
+    ListenTo(inputsToListenTo, this);
 }
 
 void MackieControlSurface::Disconnect() {
