@@ -84,6 +84,17 @@ TEST(TerminalView, RewritesOnlyTheLinesThatChanged) {
     EXPECT_EQ("\x1b[2;1H\x1b[?25h", out.str()) << "the cursor comes back under the frame";
 }
 
+TEST(TerminalView, FramesTallerThanTheTerminalLoseSpacingAndNumberRowsBeforeContent) {
+    const std::vector<std::string> frame = {"title", "", "unit 0", "         1      2", "  LCD  |Kick |",
+                                            "  mode  Track ●", "", "surface → host: —"};
+    EXPECT_EQ((std::vector<std::string>{"title", "unit 0", "         1      2", "  LCD  |Kick |", "  mode  Track ●",
+                                        "surface → host: —"}),
+              surfacesim::FitToHeight(frame, 6));
+    EXPECT_EQ((std::vector<std::string>{"title", "unit 0", "  LCD  |Kick |", "surface → host: —"}),
+              surfacesim::FitToHeight(frame, 4));
+    EXPECT_EQ((std::vector<std::string>{"title", "unit 0"}), surfacesim::FitToHeight(frame, 2));
+}
+
 struct Name {
     const char* text;
     int note;  // -1: no such button

@@ -115,8 +115,10 @@ Terminal DetectTerminal() {
     const char* term = std::getenv("TERM");
     terminal.isTerminal = isatty(STDOUT_FILENO) != 0 && term != nullptr && std::string(term) != "dumb";
     winsize size{};
-    if (terminal.isTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 60)
-        terminal.columns = size.ws_col;
+    if (terminal.isTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+        if (size.ws_col >= 60) terminal.columns = size.ws_col;
+        terminal.rows = size.ws_row;
+    }
     return terminal;
 }
 
@@ -190,6 +192,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         p.run.settingsSource = *p.settingsFile;
     }
     p.run.width = terminal.isTerminal ? terminal.columns : 100;
+    p.run.height = terminal.isTerminal ? terminal.rows : 0;
     p.run.realTime = terminal.isTerminal && !p.fast;
 
     Script script;

@@ -212,6 +212,20 @@ std::vector<std::string> RenderFrame(const FrameText& text, const std::vector<Un
     return lines;
 }
 
+std::vector<std::string> FitToHeight(std::vector<std::string> lines, std::size_t rows) {
+    const auto dropWhere = [&](auto&& unwanted) {
+        for (std::size_t i = lines.size(); i-- > 0 && lines.size() > rows;)
+            if (unwanted(lines[i])) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    dropWhere([](const std::string& line) { return line.empty(); });
+    dropWhere([](const std::string& line) { return line.compare(0, 10, std::string(kMargin) + " 1") == 0; });
+    dropWhere([](const std::string& line) {
+        return line.compare(0, 6, "  mode") == 0 || line.compare(0, 12, "  automation") == 0;
+    });
+    if (lines.size() > rows) lines.resize(rows);
+    return lines;
+}
+
 std::size_t DisplayWidth(const std::string& text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));

@@ -216,7 +216,7 @@ void Runner::Start() {
                         "with its connection message.");
         if (options.presentation == Presentation::Animate) {
             terminal = std::make_unique<TerminalView>(out);
-            terminal->Show(lines);
+            terminal->Show(options.height > 1 ? FitToHeight(lines, options.height - 1) : lines);
             Pace(3500.0);
         } else {
             for (const std::string& line : lines) out << line << "\n";
@@ -300,7 +300,8 @@ void Runner::AfterStatement(const Statement& statement) {
 void Runner::Present() {
     if (options.presentation != Presentation::Animate || !sim) return;
     if (!terminal) terminal = std::make_unique<TerminalView>(out);
-    terminal->Show(Frame());
+    // One row stays free for the cursor, so the screen never scrolls under the frame.
+    terminal->Show(options.height > 1 ? FitToHeight(Frame(), options.height - 1) : Frame());
 }
 
 void Runner::BeginStep(const std::string& text) {

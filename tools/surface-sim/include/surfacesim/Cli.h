@@ -13,6 +13,7 @@ namespace surfacesim {
 struct Terminal {
     bool isTerminal = false;  // stdout is a terminal: animate in place, pause in real time
     std::size_t columns = 100;
+    std::size_t rows = 0;  // 0: unknown
 };
 
 // Runs the program with `args` (without the program name). Returns the exit code: 0 ok,

@@ -49,6 +49,10 @@ std::vector<std::string> RenderUnit(const UnitView& unit);
 std::vector<std::string> RenderFrame(const FrameText& text, const std::vector<UnitView>& units,
                                      std::size_t width = 100);
 
+// A frame made to fit `rows` lines of a terminal: blank lines go first, then the strip
+// number rows, then the master's mode and automation rows, then lines from the end.
+std::vector<std::string> FitToHeight(std::vector<std::string> lines, std::size_t rows);
+
 // The time display as the unit shows it, grouped like the panel: "[001 02 03 456]".
 std::string TimeDisplayText(const mcu::Unit& unit);
 

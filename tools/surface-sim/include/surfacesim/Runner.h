@@ -51,6 +51,7 @@ struct RunOptions {
     bool showDialogs = false;    // print the dialog before each dialog line runs
     std::string title = "surface-sim";
     std::size_t width = 100;     // columns of a frame
+    std::size_t height = 0;      // rows of an animated frame; 0: as many as it takes
 };
 
 // An expectation that does not hold; Runner prints it with the unit's state.
