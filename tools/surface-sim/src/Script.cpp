@@ -614,13 +614,14 @@ Statement ParseExpect(const ScriptLine& line) {
     if (what == "no-problems") {
         args.Finish();
         return Make(line, K::Expect, [=](Runner& r) {
+            const mcu::Unit state = r.UnitAt(line, unit).Snapshot();
             std::string problems;
-            for (std::size_t u = 0; u < r.Sim().UnitCount(); ++u)
-                for (const std::string& p : r.Sim().Unit(u).Snapshot().Problems())
-                    problems += "  unit " + std::to_string(u) + ": " + p + "\n";
+            for (const std::string& p : state.Problems()) problems += "  unit " + std::to_string(unit) + ": " + p + "\n";
             for (const std::string& m : r.Sim().Host().Misuses()) problems += "  host: " + m + "\n";
             if (!problems.empty())
-                throw ExpectFailure("no problems on any unit and no misuse of the host", "problems", problems);
+                throw ExpectFailure("no message unit " + std::to_string(unit) +
+                                        " would refuse and no misuse of the host",
+                                    "problems", problems);
         });
     }
     if (what == "settings") {

@@ -66,8 +66,8 @@ Expectations (a failure prints the unit's state and exits with 1):
   expect call "PATTERN"                 a host operation called by the last action, by its
   expect no-call "PATTERN"              text form; * matches anything:
                                         "mixer.SetVolume(track=3, dB=*)"
-  expect no-problems                    no unit saw a message it would not accept, no host
-                                        misuse
+  expect no-problems                    the unit saw no message it would not accept, and the
+                                        host no misuse
   expect settings "TEXT"                the settings text the host would save contains TEXT
   MATCH is N, A..B, >N, >=N, <N, <=N or !=N.
 
