@@ -118,7 +118,8 @@ TEST(SurfaceUnderLoad, InputOnEveryUnitWhileTheHostReconfiguresSuspendsAndReplug
     for (int round = 0; round < kRounds; ++round) {
         switch (round % 6) {
         case 0:
-            ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Settings(chains[(round / 6) % chains.size()])));
+            // EXPECT, not ASSERT: the flooders must be stopped and joined whatever happens.
+            EXPECT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Settings(chains[(round / 6) % chains.size()])));
             break;
         case 1:
             rig.Plugin().Suspend(rig.Instance());
