@@ -18,7 +18,8 @@ Bytes Short(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) { retur
 
 Bytes LcdWrite(std::uint8_t model, std::uint8_t position, const std::string& text) {
     Bytes bytes{0xF0, 0x00, 0x00, 0x66, model, 0x12, position};
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.reserve(bytes.size() + text.size() + 1);
+    for (char c : text) bytes.push_back(static_cast<std::uint8_t>(c));
     bytes.push_back(0xF7);
     return bytes;
 }
