@@ -18,7 +18,8 @@ mcu::Unit MasterWith(const std::vector<Bytes>& messages) {
 
 Bytes LcdWrite(std::uint8_t position, const std::string& text) {
     Bytes m = {0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, position};
-    m.insert(m.end(), text.begin(), text.end());
+    m.reserve(m.size() + text.size() + 1);
+    for (char c : text) m.push_back(static_cast<std::uint8_t>(c));
     m.push_back(0xF7);
     return m;
 }
