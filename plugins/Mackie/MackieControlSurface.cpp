@@ -38,6 +38,21 @@ void Release(const OrvexBasicSuite* basic, const char* name, std::int32_t versio
     if (basic != nullptr && basic->ReleaseSuite != nullptr) basic->ReleaseSuite(name, version);
 }
 
+// A host suite whose handle query (op 0, 2 or 3 of the host suite) fails is given back.
+template <typename Suite, typename Ref>
+const Suite* AcquireWithHandle(const OrvexBasicSuite* basic, const char* name, OrvexErr (*query)(void*, Ref*),
+                               void* reference, Ref& outRef) {
+    const Suite* suite = Acquire<Suite>(basic, name, kHostSuiteVersion);
+    if (suite == nullptr) return nullptr;
+    Ref ref = 0;
+    if (query == nullptr || query(reference, &ref) != errNone) {
+        Release(basic, name, kHostSuiteVersion);
+        return nullptr;
+    }
+    outRef = ref;
+    return suite;
+}
+
 // Called without `stateMutex`: AddListener takes the port's listener lock, which a delivery
 // holds while it waits for `stateMutex`. A port that another chain operation closed meanwhile
 // delivers nothing any more; listening to it does no harm.
@@ -115,39 +130,12 @@ void MackieControlSurface::BindHost(void* reference) {
     if (stringSuite == nullptr) return;
 
     // Each of the three suites is only kept together with its handle.
-    commandSuite = Acquire<OrvexControlSurfaceHostCommandSuite1>(basicSuite, kOrvexControlSurfaceHostCommandSuite,
-                                                                 kHostSuiteVersion);
-    if (commandSuite != nullptr) {
-        OrvexCommandRef ref = 0;
-        if (hostSuite->GetCommandRef == nullptr || hostSuite->GetCommandRef(reference, &ref) != errNone) {
-            Release(basicSuite, kOrvexControlSurfaceHostCommandSuite, kHostSuiteVersion);
-            commandSuite = nullptr;
-        } else {
-            commandRef = ref;
-        }
-    }
-    mixerSuite =
-        Acquire<OrvexControlSurfaceHostMixerSuite1>(basicSuite, kOrvexControlSurfaceHostMixerSuite, kHostSuiteVersion);
-    if (mixerSuite != nullptr) {
-        OrvexMixerRef ref = 0;
-        if (hostSuite->GetMixerRef == nullptr || hostSuite->GetMixerRef(reference, &ref) != errNone) {
-            Release(basicSuite, kOrvexControlSurfaceHostMixerSuite, kHostSuiteVersion);
-            mixerSuite = nullptr;
-        } else {
-            mixerRef = ref;
-        }
-    }
-    transportSuite = Acquire<OrvexControlSurfaceHostTransportSuite1>(
-        basicSuite, kOrvexControlSurfaceHostTransportSuite, kHostSuiteVersion);
-    if (transportSuite != nullptr) {
-        OrvexTransportRef ref = 0;
-        if (hostSuite->GetTransportRef == nullptr || hostSuite->GetTransportRef(reference, &ref) != errNone) {
-            Release(basicSuite, kOrvexControlSurfaceHostTransportSuite, kHostSuiteVersion);
-            transportSuite = nullptr;
-        } else {
-            transportRef = ref;
-        }
-    }
+    commandSuite = AcquireWithHandle<OrvexControlSurfaceHostCommandSuite1>(
+        basicSuite, kOrvexControlSurfaceHostCommandSuite, hostSuite->GetCommandRef, reference, commandRef);
+    mixerSuite = AcquireWithHandle<OrvexControlSurfaceHostMixerSuite1>(
+        basicSuite, kOrvexControlSurfaceHostMixerSuite, hostSuite->GetMixerRef, reference, mixerRef);
+    transportSuite = AcquireWithHandle<OrvexControlSurfaceHostTransportSuite1>(
+        basicSuite, kOrvexControlSurfaceHostTransportSuite, hostSuite->GetTransportRef, reference, transportRef);
     if (commandSuite || mixerSuite || transportSuite) hostReference = reference;
 }
 

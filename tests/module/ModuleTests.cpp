@@ -151,6 +151,32 @@ TEST_F(ModuleTest, HasConfigurationDialogAnswersTrueInEveryState) {
     EXPECT_EQ(1, has);
 }
 
+TEST_F(ModuleTest, HostBindingKeepsASuiteOnlyWithItsHandle) {
+    ASSERT_EQ(errNone, plugin.Startup());
+    host.FailOperation("host", 2, 0x4E4F4E45);   // the mixer handle cannot be had
+    OrvexInstanceData instance = plugin.NewInstance();
+    ASSERT_EQ(errNone, plugin.CreateSurface(instance).result);
+    EXPECT_EQ(0, host.Outstanding("ORVEXSDK ControlSurfaceHost Mixer Suite", 1));
+    EXPECT_EQ(1, host.Outstanding("ORVEXSDK ControlSurfaceHost Command Suite", 1));
+    EXPECT_EQ(1, host.Outstanding("ORVEXSDK ControlSurfaceHost Transport Suite", 1));
+    host.TakeCalls();
+    EXPECT_EQ(errNone, plugin.UpdateTick(plugin.Surface(instance)));
+    EXPECT_EQ(0u, host.CountCalls("mixer", 5)) << "no mixer suite, no mixer reads:\n" << host.CallsText();
+    EXPECT_EQ(errNone, plugin.DisposeInstance(instance));
+    EXPECT_EQ(2, host.OutstandingTotal()) << "the surface gave back what it kept";
+}
+
+TEST_F(ModuleTest, WithoutTheHostSuiteTheSurfaceBindsNothingButStillRuns) {
+    ASSERT_EQ(errNone, plugin.Startup());
+    host.SetSuiteAbsent("ORVEXSDK ControlSurfaceHost Suite");
+    OrvexInstanceData instance = plugin.NewInstance();
+    const hostsim::SurfaceInterfaces surface = plugin.CreateSurface(instance);
+    ASSERT_EQ(errNone, surface.result);
+    EXPECT_EQ(2, host.OutstandingTotal()) << "only the module's own suites";
+    EXPECT_EQ(errNone, plugin.UpdateTick(surface));
+    EXPECT_EQ(errNotImplemented, plugin.SurfaceName(surface).result) << "no String suite to make the name with";
+}
+
 TEST_F(ModuleTest, ASurfaceWithoutUnitsIsConnectedAndEmpty) {
     ASSERT_EQ(errNone, plugin.Startup());
     OrvexInstanceData instance = plugin.NewInstance();
