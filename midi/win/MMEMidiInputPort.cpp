@@ -30,6 +30,14 @@ void MMEMidiInputPort::Close() {
 
 bool MMEMidiInputPort::IsOpen() const { return handle != nullptr; }
 
+bool MMEMidiInputPort::IsDeviceAlive() const {
+  if (handle == nullptr) return true;
+  // The capability query also takes an open handle in place of a device index; it fails
+  // once the device behind the handle is gone.
+  MIDIINCAPSW caps{};
+  return midiInGetDevCapsW(reinterpret_cast<UINT_PTR>(handle), &caps, sizeof caps) == MMSYSERR_NOERROR;
+}
+
 void CALLBACK MMEMidiInputPort::InputCallback(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                               DWORD_PTR) {
   // Open, close, long data, errors and "more data" notices are of no interest.

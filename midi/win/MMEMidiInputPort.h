@@ -22,6 +22,7 @@ class MMEMidiInputPort : public MidiInputPort {
   // Returns once no callback of the device is running; a closed port does nothing.
   void Close() override;
   bool IsOpen() const override;
+  bool IsDeviceAlive() const override;
 
   UINT GetDeviceIndex() const { return deviceIndex; }
 

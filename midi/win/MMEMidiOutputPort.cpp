@@ -37,6 +37,13 @@ void MMEMidiOutputPort::Close() {
 
 bool MMEMidiOutputPort::IsOpen() const { return handle != nullptr; }
 
+bool MMEMidiOutputPort::IsDeviceAlive() const {
+  if (handle == nullptr) return true;
+  // As for input: the capability query of an open handle fails once its device is gone.
+  MIDIOUTCAPSW caps{};
+  return midiOutGetDevCapsW(reinterpret_cast<UINT_PTR>(handle), &caps, sizeof caps) == MMSYSERR_NOERROR;
+}
+
 bool MMEMidiOutputPort::SendMessage(const std::uint8_t* data, std::uint32_t length) {
   if (length != 3) return SendLongMessage(data, length);
   const DWORD packed = static_cast<DWORD>(data[0]) | static_cast<DWORD>(data[1]) << 8 |

@@ -19,6 +19,7 @@ class MMEMidiOutputPort : public MidiOutputPort {
   bool Open() override;
   void Close() override;
   bool IsOpen() const override;
+  bool IsDeviceAlive() const override;
   bool SendMessage(const std::uint8_t* data, std::uint32_t length) override;
 
   UINT GetDeviceIndex() const { return deviceIndex; }

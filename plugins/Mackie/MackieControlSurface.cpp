@@ -245,11 +245,20 @@ void MackieControlSurface::onPortListChanged() {
             SurfaceDevice& device = devices[u];
             const bool lost = (device.inputPort && !inputPresent(device.inputPort->GetID())) ||
                               (device.outputPort && !outputPresent(device.outputPort->GetID()));
+            // A unit unplugged and plugged in again before this thread saw either change is
+            // present by its identity strings, but its ports hold the handles of the device that
+            // went. Such a unit is closed and opened again at once: no further change may come.
+            const bool replugged = !lost && ((device.inputPort && !device.inputPort->IsDeviceAlive()) ||
+                                             (device.outputPort && !device.outputPort->IsDeviceAlive()));
             const bool gained = (!device.inputPort && inputPresent(device.inputPortId)) ||
                                 (!device.outputPort && outputPresent(device.outputPortId));
-            if (lost)
+            if (lost) {
                 detachPorts(device, inputsToClose);
-            else if (gained) {
+            } else if (replugged) {
+                detachPorts(device, inputsToClose);
+                openPorts(u);
+                NoteNewInput(device, false, inputsToListenTo);
+            } else if (gained) {
                 const bool hadInput = device.inputPort != nullptr;
                 openPorts(u);
                 NoteNewInput(device, hadInput, inputsToListenTo);

@@ -202,6 +202,23 @@ TEST(ChainLifecycle, AUnitWhoseInputVanishesIsClosedAndReopenedWhenItReturns) {
     EXPECT_EQ(1u, studio.rig.Host().CountCalls("mixer", 14));
 }
 
+TEST(ChainLifecycle, AUnitRepluggedBeforeTheHostSawItGoIsOpenedAgain) {
+    Studio studio(Studio::Options{{kMackieControl, kMackieControlXT}, 16, 1, true});
+    EmulatedUnit& xt = studio.Unit(1);
+    studio.Quiet();
+    // Out and back in before the host's thread dispatches either change: the identity
+    // strings are all present, but the surface's ports hold the handles of the devices that went.
+    xt.Unplug();
+    xt.Plug();
+    EXPECT_FALSE(xt.InputOpen() || xt.OutputOpen());
+    studio.rig.Pump();
+    EXPECT_TRUE(xt.InputOpen() && xt.OutputOpen());
+    EXPECT_EQ(1u, CountOf(xt.TakeReceived(), kIdentityRequest));
+    EXPECT_TRUE(studio.Unit(0).TakeReceived().empty()) << "the other unit is left alone";
+    xt.Send({0xE1, 0x7F, 0x7F});
+    EXPECT_EQ(Lines({"mixer.SetVolume(track=10, dB=15)"}), Lines(studio.TakeActions()));
+}
+
 TEST(ChainLifecycle, DeviceChangesWhileSuspendedArePickedUpByTheNextChangeAfterResume) {
     Studio studio;
     EmulatedUnit& unit = studio.Unit(0);

@@ -147,3 +147,17 @@ TEST_F(OutputPort, SendingAfterTheDeviceWasUnpluggedFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputPort, AnOpenPortKnowsWhenItsDeviceWasUnpluggedEvenIfAnEqualOneCameBack) {
+  EXPECT_TRUE(port->IsDeviceAlive()) << "a closed port has nothing to lose";
+  ASSERT_TRUE(port->Open());
+  EXPECT_TRUE(port->IsDeviceAlive());
+  win32stub::RemoveOutputDevice(deviceId);
+  win32stub::AddOutputDevice(Device(u"MCU Out", 0x0D, 2));   // same identity, a new device
+  EXPECT_FALSE(port->IsDeviceAlive());
+  EXPECT_TRUE(vekmidi::CreateMidiOutputPort(host, u"MMEOUT:13:2:MCU Out", 0)) << "found again by identity";
+}
+
+}  // namespace

@@ -21,6 +21,11 @@ class MidiPort : public vekcore::utility::RefCountedObject {
   virtual bool Open() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // Whether the device an open port holds is still there. A device unplugged and plugged in
+  // again comes back as a new device with the same identity string, while a port opened
+  // before keeps a handle that the driver no longer serves; this tells the two apart.
+  // A closed port has nothing to lose and answers true.
+  virtual bool IsDeviceAlive() const { return true; }
 
   std::u16string GetName() const { return name; }
   std::u16string GetID() const { return id; }

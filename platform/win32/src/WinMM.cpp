@@ -110,6 +110,14 @@ MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR deviceId, LPMIDIINCAPSW caps, UINT ca
   if (caps == nullptr) return MMSYSERR_INVALPARAM;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
+  // An open handle may stand in for the device index; a device unplugged since answers so.
+  if (auto open = FindInputLocked(state, reinterpret_cast<HMIDIIN>(deviceId))) {
+    if (!open->device->present) return MMSYSERR_NODRIVER;
+    MIDIINCAPSW full{};
+    FillCommonCaps(full, open->device->info);
+    std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof(full)));
+    return MMSYSERR_NOERROR;
+  }
   if (deviceId >= state.inputIndex.size()) return MMSYSERR_BADDEVICEID;
   if (state.inputCapsFailures.count(static_cast<std::uint32_t>(deviceId))) return MMSYSERR_NODRIVER;
   MIDIINCAPSW full{};
@@ -201,6 +209,16 @@ MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR deviceId, LPMIDIOUTCAPSW caps, UINT 
   if (caps == nullptr) return MMSYSERR_INVALPARAM;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
+  // An open handle may stand in for the device index; a device unplugged since answers so.
+  if (auto open = FindOutputLocked(state, reinterpret_cast<HMIDIOUT>(deviceId))) {
+    if (!open->device->present) return MMSYSERR_NODRIVER;
+    MIDIOUTCAPSW full{};
+    FillCommonCaps(full, open->device->info);
+    full.wTechnology = MOD_MIDIPORT;
+    full.wChannelMask = 0xFFFF;
+    std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof(full)));
+    return MMSYSERR_NOERROR;
+  }
   if (deviceId >= state.outputIndex.size()) return MMSYSERR_BADDEVICEID;
   if (state.outputCapsFailures.count(static_cast<std::uint32_t>(deviceId))) return MMSYSERR_NODRIVER;
   MIDIOUTCAPSW full{};
