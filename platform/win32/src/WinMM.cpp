@@ -3,6 +3,7 @@
 // message is done when midiOutLongMsg returns).
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "StubState.h"
 
@@ -27,6 +28,30 @@ void FillCommonCaps(Caps& caps, const win32stub::DeviceInfo& info) {
   caps.vDriverVersion = 0x0100;
   const std::size_t units = std::min<std::size_t>(info.name.size(), MAXPNAMELEN);
   std::copy_n(info.name.begin(), units, caps.szPname);
+}
+
+template <typename Caps>
+MMRESULT WriteCaps(const Device& device, Caps* caps, UINT capsSize) {
+  Caps full{};
+  FillCommonCaps(full, device.info);
+  if constexpr (std::is_same_v<Caps, MIDIOUTCAPSW>) {
+    full.wTechnology = MOD_MIDIPORT;
+    full.wChannelMask = 0xFFFF;
+  }
+  std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof(full)));
+  return MMSYSERR_NOERROR;
+}
+
+// The capability query of either direction. `deviceId` is a WinMM index, or an open handle
+// standing in for it (`open`, found by the caller); a device unplugged since answers so.
+template <typename Caps, typename Open>
+MMRESULT QueryCapsLocked(const Open& open, const std::vector<std::shared_ptr<Device>>& index,
+                         const std::set<std::uint32_t>& failures, UINT_PTR deviceId, Caps* caps, UINT capsSize) {
+  if (caps == nullptr) return MMSYSERR_INVALPARAM;
+  if (open) return open->device->present ? WriteCaps(*open->device, caps, capsSize) : MMSYSERR_NODRIVER;
+  if (deviceId >= index.size()) return MMSYSERR_BADDEVICEID;
+  if (failures.count(static_cast<std::uint32_t>(deviceId))) return MMSYSERR_NODRIVER;
+  return WriteCaps(*index[deviceId], caps, capsSize);
 }
 
 void DriverLoop(InputOpen* open) {
@@ -107,23 +132,10 @@ UINT WINAPI midiInGetNumDevs(void) {
 }
 
 MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR deviceId, LPMIDIINCAPSW caps, UINT capsSize) {
-  if (caps == nullptr) return MMSYSERR_INVALPARAM;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
-  // An open handle may stand in for the device index; a device unplugged since answers so.
-  if (auto open = FindInputLocked(state, reinterpret_cast<HMIDIIN>(deviceId))) {
-    if (!open->device->present) return MMSYSERR_NODRIVER;
-    MIDIINCAPSW full{};
-    FillCommonCaps(full, open->device->info);
-    std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof(full)));
-    return MMSYSERR_NOERROR;
-  }
-  if (deviceId >= state.inputIndex.size()) return MMSYSERR_BADDEVICEID;
-  if (state.inputCapsFailures.count(static_cast<std::uint32_t>(deviceId))) return MMSYSERR_NODRIVER;
-  MIDIINCAPSW full{};
-  FillCommonCaps(full, state.inputIndex[deviceId]->info);
-  std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof(full)));
-  return MMSYSERR_NOERROR;
+  return QueryCapsLocked(FindInputLocked(state, reinterpret_cast<HMIDIIN>(deviceId)), state.inputIndex,
+                         state.inputCapsFailures, deviceId, caps, capsSize);
 }
 
 // Callback functions and no callback are supported; window, thread and event callbacks are not.
@@ -206,27 +218,10 @@ UINT WINAPI midiOutGetNumDevs(void) {
 }
 
 MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR deviceId, LPMIDIOUTCAPSW caps, UINT capsSize) {
-  if (caps == nullptr) return MMSYSERR_INVALPARAM;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
-  // An open handle may stand in for the device index; a device unplugged since answers so.
-  if (auto open = FindOutputLocked(state, reinterpret_cast<HMIDIOUT>(deviceId))) {
-    if (!open->device->present) return MMSYSERR_NODRIVER;
-    MIDIOUTCAPSW full{};
-    FillCommonCaps(full, open->device->info);
-    full.wTechnology = MOD_MIDIPORT;
-    full.wChannelMask = 0xFFFF;
-    std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof(full)));
-    return MMSYSERR_NOERROR;
-  }
-  if (deviceId >= state.outputIndex.size()) return MMSYSERR_BADDEVICEID;
-  if (state.outputCapsFailures.count(static_cast<std::uint32_t>(deviceId))) return MMSYSERR_NODRIVER;
-  MIDIOUTCAPSW full{};
-  FillCommonCaps(full, state.outputIndex[deviceId]->info);
-  full.wTechnology = MOD_MIDIPORT;
-  full.wChannelMask = 0xFFFF;
-  std::memcpy(caps, &full, std::min<std::size_t>(capsSize, sizeof(full)));
-  return MMSYSERR_NOERROR;
+  return QueryCapsLocked(FindOutputLocked(state, reinterpret_cast<HMIDIOUT>(deviceId)), state.outputIndex,
+                         state.outputCapsFailures, deviceId, caps, capsSize);
 }
 
 // Output devices are opened without a callback; completion is synchronous.
