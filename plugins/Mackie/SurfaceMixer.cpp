@@ -309,14 +309,13 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
         devices[unit].selectLit[c] = lit ? 1 : 0;
         sendLed(unit, static_cast<std::uint8_t>(kLedSelect + c), lit ? protocol::kLedOn : protocol::kLedOff);
     }
-    if (!master) {
-        for (std::uint8_t c = 0; c < 8; ++c) send(unit, protocol::Fader(c, devices[unit].faderSent[c]));
-        return;
+    if (master) {
+        sendTimeDigits(true);
+        setTimeModeLeds(smpteLit, beatsLit, true);
     }
-
-    sendTimeDigits(true);
-    setTimeModeLeds(smpteLit, beatsLit, true);
     for (std::uint8_t c = 0; c < 8; ++c) send(unit, protocol::Fader(c, devices[unit].faderSent[c]));
+    if (!master) return;
+
     send(unit, protocol::Fader(8, masterFaderSent));
     sendLed(unit, kLedRudeSolo, rudeSoloLit ? protocol::kLedBlink : protocol::kLedOff);
     const bool flagLed = hostKind == 1 ? hostFlagLit : true;
