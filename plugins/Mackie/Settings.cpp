@@ -1,7 +1,6 @@
 #include "Settings.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "ButtonNameTable.h"
@@ -34,18 +33,6 @@ std::string UnitKey(std::uint64_t index) {
     return std::string(text.begin(), text.end());
 }
 
-// The index of a unit key, or nothing for any other key (including "dev01").
-std::optional<std::uint64_t> UnitIndexOf(const std::string& key) {
-    if (key.size() < 4 || key.compare(0, 3, "dev") != 0) return std::nullopt;
-    if (key.size() > 4 && key[3] == '0') return std::nullopt;
-    std::uint64_t index = 0;
-    for (std::size_t i = 3; i < key.size(); ++i) {
-        if (key[i] < '0' || key[i] > '9' || key.size() - 3 > 10) return std::nullopt;
-        index = index * 10 + static_cast<std::uint64_t>(key[i] - '0');
-    }
-    return index;
-}
-
 } // namespace
 
 DeviceConfigList ReadDeviceConfigs(const PropList& portConfiguration) {
@@ -53,24 +40,16 @@ DeviceConfigList ReadDeviceConfigs(const PropList& portConfiguration) {
     portConfiguration.GetI32("devcnt", storedCount);
     const std::uint64_t count = static_cast<std::uint32_t>(storedCount);   // an unsigned count
 
-    // The units are the present "devN" lists with N below the count, in index order. Walking
-    // the keys that exist gives the same as trying every index, without four billion lookups
-    // for a count of 0xFFFFFFFF.
-    std::vector<std::pair<std::uint64_t, const PropList*>> units;
-    for (const std::string& key : portConfiguration.Keys()) {
-        const std::optional<std::uint64_t> index = UnitIndexOf(key);
-        if (!index || *index >= count) continue;
-        if (const PropList* unit = portConfiguration.GetList(key.c_str())) units.emplace_back(*index, unit);
-    }
-    std::sort(units.begin(), units.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    // The settings text is outside input: a few megabytes of empty unit lists would otherwise
-    // build hundreds of thousands of units (gigabytes, and every update tick walking them).
-    if (units.size() > kMaxUnits) units.resize(kMaxUnits);
-
+    // The units are the present "devN" lists with N below the count, in index order. The
+    // settings text is outside input: a count of 0xFFFFFFFF must not mean four billion lookups,
+    // nor a few megabytes of empty unit lists hundreds of thousands of units (gigabytes, and
+    // every update tick walking them). No real chain comes near kMaxUnits units, so only the
+    // first kMaxUnits indices are looked at.
+    const std::uint64_t indices = std::min<std::uint64_t>(count, kMaxUnits);
     DeviceConfigList configs;
-    configs.reserve(units.size());
-    for (const auto& [index, unit] : units) {
+    for (std::uint64_t index = 0; index < indices; ++index) {
+        const PropList* unit = portConfiguration.GetList(UnitKey(index).c_str());
+        if (unit == nullptr) continue;
         std::int32_t model = kModelMackieControl;
         unit->GetI32("devtype", model);
         DeviceConfig config;

@@ -17,10 +17,10 @@ struct InstanceData;
 inline constexpr const char* kPortConfigurationKey = "PortConfiguration";
 inline constexpr const char* kButtonAssignmentsKey = "ButtonAssignments";
 
-// Far more units than any chain of real hardware; lists beyond this many are not read.
+// Far more units than any chain of real hardware; unit lists from this index on are not read.
 inline constexpr std::size_t kMaxUnits = 64;
 
-// The present "devN" lists with N below "devcnt", in index order, at most kMaxUnits of them.
+// The present "devN" lists with N below "devcnt" and below kMaxUnits, in index order.
 DeviceConfigList ReadDeviceConfigs(const vekcore::proplist::PropList& portConfiguration);
 void WriteDeviceConfigs(const DeviceConfigList& configs, vekcore::proplist::PropList& portConfiguration);
 

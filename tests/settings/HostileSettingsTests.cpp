@@ -227,8 +227,8 @@ TEST(OddSettings, ValuesOfTheWrongKindReadAsAbsent) {
 }
 
 // A count of 0xFFFFFFFF (stored as the i32 -1) with a few unit lists: the units are the lists
-// present below the count, in index order, found without trying four billion keys.
-TEST(OddSettings, AHugeCountTakesThePresentListsInIndexOrder) {
+// present at the first 64 indices, in index order, found without trying four billion keys.
+TEST(OddSettings, AHugeCountTakesThePresentListsOfTheFirstSixtyFourIndicesInIndexOrder) {
     Rig rig(1);
     const std::vector<OrvexTrackId> tracks = rig.AddTracks(24);
     EmulatedUnit& master = rig.AddUnit(0x14);
@@ -237,9 +237,10 @@ TEST(OddSettings, AHugeCountTakesThePresentListsInIndexOrder) {
     EmulatedUnit& ignored = rig.AddUnit(0x15);
     // Keys in the text keep the order in which they were set: highest index first.
     PropList ports = PortConfiguration(-1, {{"dev4294967295", UnitList(ignored, 0x15)},   // = count
-                                            {"dev4294967294", UnitList(last, 0x15)},
+                                            {"dev4294967294", UnitList(ignored, 0x15)},
+                                            {"dev64", UnitList(ignored, 0x15)},
+                                            {"dev63", UnitList(last, 0x15)},
                                             {"dev07", UnitList(ignored, 0x15)},           // not a unit key
-                                            {"dev99999999999", UnitList(ignored, 0x15)},
                                             {"dev-1", UnitList(ignored, 0x15)},
                                             {"dev", UnitList(ignored, 0x15)},
                                             {"device", UnitList(ignored, 0x15)},
@@ -264,7 +265,7 @@ TEST(OddSettings, AHugeCountTakesThePresentListsInIndexOrder) {
 }
 
 // A text of a few megabytes of unit lists builds no more units than any real chain has: the
-// lowest 64 indices present.
+// lists at indices 0 to 63.
 TEST(OddSettings, AtMostSixtyFourUnitsAreTakenLowestIndicesFirst) {
     Rig rig(1);
     EmulatedUnit& last = rig.AddUnit(0x15);

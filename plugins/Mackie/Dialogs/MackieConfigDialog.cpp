@@ -166,11 +166,19 @@ void MackieConfigDialog::drawCell(vekui::paintkit::DrawContext& context, const U
     context.RestoreState();
 }
 
+std::optional<DeviceConfigList> RunUnitListDialog(const DialogToolkit& toolkit, void* parentWindow,
+                                                  const DeviceConfigList& configs) {
+    MackieConfigDialog dialog(toolkit, parentWindow, configs);
+    if (dialog.RunModal() != OS_Dialog::kResultOK) return std::nullopt;
+    return dialog.GetConfigs();
+}
+
 bool RunMackieConfigDialog(const DialogToolkit& toolkit, void* parentWindow,
                            vekcore::proplist::PropList& portConfiguration) {
-    MackieConfigDialog dialog(toolkit, parentWindow, ReadDeviceConfigs(portConfiguration));
-    if (dialog.RunModal() != OS_Dialog::kResultOK) return false;
-    WriteDeviceConfigs(dialog.GetConfigs(), portConfiguration);
+    const std::optional<DeviceConfigList> edited =
+        RunUnitListDialog(toolkit, parentWindow, ReadDeviceConfigs(portConfiguration));
+    if (!edited) return false;
+    WriteDeviceConfigs(*edited, portConfiguration);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 
 #include "DeviceConfig.h"
 #include "Dialogs/DialogToolkit.h"
@@ -41,6 +42,10 @@ private:
     // Row -> position of its unit in `configs`; valid until the rows are rebuilt.
     std::map<vekui::ui::UI_MultiColumnTreeRowPtr, std::size_t> rowIndex;
 };
+
+// Runs the unit list on `configs`: the edited chain when the user confirms, nothing otherwise.
+std::optional<DeviceConfigList> RunUnitListDialog(const DialogToolkit& toolkit, void* parentWindow,
+                                                  const DeviceConfigList& configs);
 
 // Runs the unit list on the chain stored in `portConfiguration` (a "PortConfiguration" list);
 // when the user confirms, writes the edited chain back into it and answers true. Otherwise the

@@ -1,6 +1,6 @@
 // The configuration dialog entry of the module: the unit list dialog on the instance's stored
 // chain.
-#include <utility>
+#include <optional>
 
 #include "Dialogs/DialogToolkit.h"
 #include "Dialogs/MackieConfigDialog.h"
@@ -24,9 +24,9 @@ bool RunConfigurationDialogFor(InstanceData& instance, void* parentWindow) {
 
     // No chain stored yet: the dialog starts with none, and the list is added to the settings
     // only when the user confirms, so a cancelled (or failed) dialog leaves them as they were.
-    vekcore::proplist::PropList fresh;
-    if (!RunMackieConfigDialog(toolkit, parentWindow, fresh)) return false;
-    instance.settings.SetList(kPortConfigurationKey, std::move(fresh));
+    const std::optional<DeviceConfigList> edited = RunUnitListDialog(toolkit, parentWindow, DeviceConfigList());
+    if (!edited) return false;
+    WriteDeviceConfigs(*edited, instance.settings.GetOrCreateList(kPortConfigurationKey));
     return true;
 }
 
