@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The test command: native build and tests, the same tests under ASan+UBSan, the
-# concurrency tests under TSan, and the Windows cross-build with its export check.
+# concurrency tests under TSan, and the Windows cross-build with its export and import checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,3 +22,5 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 echo "== Windows cross-build"
 bash scripts/build.sh windows
 bash scripts/check-windows-exports.sh build-win/plugins/Mackie/Mackie.kplug
+bash scripts/check-windows-imports.sh build-win/plugins/Mackie/Mackie.kplug plugins/Mackie/host-imports.txt
+bash scripts/check-windows-imports-selftest.sh build-win/plugins/Mackie/Mackie.kplug plugins/Mackie/host-imports.txt
