@@ -17,13 +17,37 @@ bool MMEMidiInputPort::Open() {
       return false;
     }
     handle = opened;
+    closing = false;
+    // Once per opened device: a retried start finds them still queued.
+    QueueBuffers();
   }
   return midiInStart(handle) == MMSYSERR_NOERROR;
 }
 
+void MMEMidiInputPort::QueueBuffers() {
+  for (std::size_t i = 0; i < kBufferCount; ++i) {
+    MIDIHDR& header = headers[i];
+    header = MIDIHDR{};
+    header.lpData = buffers[i].data();
+    header.dwBufferLength = kBufferSize;
+    // A buffer the driver refuses is left out; short messages arrive all the same.
+    if (midiInPrepareHeader(handle, &header, sizeof header) != MMSYSERR_NOERROR) continue;
+    if (midiInAddBuffer(handle, &header, sizeof header) != MMSYSERR_NOERROR) {
+      midiInUnprepareHeader(handle, &header, sizeof header);
+    }
+  }
+}
+
 void MMEMidiInputPort::Close() {
   if (handle == nullptr) return;
+  // The reset makes the driver hand back every queued buffer through the callback (as long
+  // data with what it holds, usually nothing) before it returns; the flag keeps the callback
+  // from queueing them again. Only then may they be unprepared and the device closed: the
+  // driver refuses both while it still holds a buffer.
+  closing = true;
   midiInStop(handle);
+  midiInReset(handle);
+  for (MIDIHDR& header : headers) midiInUnprepareHeader(handle, &header, sizeof header);
   midiInClose(handle);
   handle = nullptr;
 }
@@ -38,17 +62,38 @@ bool MMEMidiInputPort::IsDeviceAlive() const {
   return midiInGetDevCapsW(reinterpret_cast<UINT_PTR>(handle), &caps, sizeof caps) == MMSYSERR_NOERROR;
 }
 
-void CALLBACK MMEMidiInputPort::InputCallback(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+void CALLBACK MMEMidiInputPort::InputCallback(HMIDIIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                               DWORD_PTR) {
-  // Open, close, long data, errors and "more data" notices are of no interest.
-  if (message != MIM_DATA) return;
-  // A short message arrives packed: status in bits 0-7, then the two data bytes. It is always
-  // handed on as three bytes; for one- and two-byte messages the rest is as the driver left it.
-  // The driver's time stamp (param2) is not passed on.
-  const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(param1 & 0xFF),
-                                 static_cast<std::uint8_t>((param1 >> 8) & 0xFF),
-                                 static_cast<std::uint8_t>((param1 >> 16) & 0xFF)};
-  reinterpret_cast<MMEMidiInputPort*>(instance)->DeliverMessage(0, bytes, 3);
+  auto* port = reinterpret_cast<MMEMidiInputPort*>(instance);
+  switch (message) {
+    case MIM_DATA: {
+      // A short message arrives packed: status in bits 0-7, then the two data bytes. It is
+      // always handed on as three bytes; for one- and two-byte messages the rest is as the
+      // driver left it. The driver's time stamp (param2) is not passed on.
+      const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(param1 & 0xFF),
+                                     static_cast<std::uint8_t>((param1 >> 8) & 0xFF),
+                                     static_cast<std::uint8_t>((param1 >> 16) & 0xFF)};
+      port->DeliverMessage(0, bytes, 3);
+      return;
+    }
+    case MIM_LONGDATA:
+    case MIM_LONGERROR: {
+      // The driver hands a buffer back (param1): full, ending a system-exclusive message, or
+      // emptied by a reset; MIM_LONGERROR when the message was broken off. What a good buffer
+      // holds goes on as one message of its real length: a whole message, or one piece of a
+      // longer one (the first piece starts with F0, the last ends with F7). Queueing it again
+      // is allowed from inside the callback.
+      auto* header = reinterpret_cast<MIDIHDR*>(param1);
+      if (message == MIM_LONGDATA && header->dwBytesRecorded > 0) {
+        port->DeliverMessage(0, reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBytesRecorded);
+      }
+      if (!port->closing) midiInAddBuffer(device, header, sizeof(MIDIHDR));
+      return;
+    }
+    default:
+      // Open, close, short-message errors and "more data" notices are of no interest.
+      return;
+  }
 }
 
 }  // namespace vekmidi

@@ -4,12 +4,16 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <array>
+#include <atomic>
+
 #include "vekmidi/MidiInputPort.h"
 
 namespace vekmidi {
 
 // A WinMM input device. Messages come from the driver's callback thread straight into
-// DeliverMessage; no buffers are handed to the driver, so system-exclusive input is not received.
+// DeliverMessage: short ones packed in MIM_DATA, system exclusive in the input buffers this
+// port keeps queued with the driver.
 class MMEMidiInputPort : public MidiInputPort {
  public:
   MMEMidiInputPort(UINT deviceIndex, const MIDIINCAPSW& caps, std::uint32_t tag);
@@ -19,7 +23,8 @@ class MMEMidiInputPort : public MidiInputPort {
   // False when the device can't be opened (port stays closed) or can't be started (port stays
   // open but receives nothing; calling Open again retries the start).
   bool Open() override;
-  // Returns once no callback of the device is running; a closed port does nothing.
+  // Returns once no callback of the device is running and the driver holds none of the
+  // port's buffers; a closed port does nothing.
   void Close() override;
   bool IsOpen() const override;
   bool IsDeviceAlive() const override;
@@ -27,11 +32,26 @@ class MMEMidiInputPort : public MidiInputPort {
   UINT GetDeviceIndex() const { return deviceIndex; }
 
  private:
+  // WinMM hands system exclusive only into buffers the application has queued with
+  // midiInAddBuffer; without them the driver drops it, and a unit that was switched off and on
+  // again would never be heard announcing itself. A unit's messages are a few dozen bytes;
+  // a longer one arrives over several buffers, one callback per full buffer. Four buffers
+  // leave room for messages that follow each other closely while a callback runs.
+  static constexpr std::size_t kBufferCount = 4;
+  static constexpr DWORD kBufferSize = 1024;
+
   static void CALLBACK InputCallback(HMIDIIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                      DWORD_PTR param2);
+  void QueueBuffers();
 
   const UINT deviceIndex;
   HMIDIIN handle = nullptr;
+  // Set while Close hands the buffers back, so the callback does not queue them again.
+  std::atomic<bool> closing{false};
+  // The driver writes into these while they are queued; they live as long as the port, which
+  // never goes before its device is closed.
+  std::array<MIDIHDR, kBufferCount> headers{};
+  std::array<std::array<char, kBufferSize>, kBufferCount> buffers{};
 };
 
 }  // namespace vekmidi

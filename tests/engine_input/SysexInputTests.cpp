@@ -91,8 +91,12 @@ struct Chain : Studio {
     }
 };
 
+// The connection message is system exclusive: WinMM hands it over only in input buffers the
+// plug-in gave the driver, and they come back to it after every message.
 TEST(ConnectionMessage, FromAnyMackieModelResendsToTheUnitThatSentIt) {
     Chain chain;
+    for (std::size_t unit : {0u, 1u}) ASSERT_GT(chain.Unit(unit).InputBuffersHeld(), 0u) << "unit " << unit;
+    const std::size_t held = chain.Unit(0).InputBuffersHeld();
     for (std::size_t unit : {0u, 1u}) {
         for (std::uint8_t model : {kMackieControl, kMackieControlXT, kLogicControl, kLogicControlXT}) {
             SCOPED_TRACE("unit " + std::to_string(unit) + " says it is model " + Hex(Bytes{model}));
@@ -103,26 +107,23 @@ TEST(ConnectionMessage, FromAnyMackieModelResendsToTheUnitThatSentIt) {
     }
     // The shortest that counts: the six header bytes and F7.
     chain.ExpectResendTo(0, {{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0xF7}});
+    EXPECT_EQ(held, chain.Unit(0).InputBuffersHeld());
 }
 
-TEST(ConnectionMessage, SplitOverDeliveriesIsCollectedPerUnit) {
+TEST(ConnectionMessage, AMessageLongerThanAnInputBufferIsFollowedAcrossItsPiecesAndDropped) {
+    // 1507 bytes arrive in two pieces: the first starts with the connection header but has no
+    // F7, the second starts with a data byte and ends the message. No unit message is that long.
     Chain chain;
-    const Bytes whole = chain.Unit(0).Emulator().ConnectionMessage();
-    // The multimedia input hands system-exclusive bytes on three at a time, so cuts fall on
-    // those boundaries.
-    for (std::size_t cut : {3u, 6u, 9u, 15u}) {
-        SCOPED_TRACE("cut after " + std::to_string(cut));
-        const Bytes first(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-        const Bytes rest(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
-        chain.Unit(0).Send(first);
-        // Meanwhile the other unit is heard as usual, system exclusive included.
-        chain.Unit(1).Send({0xE0, 0x7F, 0x7F});
-        EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=15)"}), Lines(chain.TakeActions()));
-        chain.ExpectResendTo(1, {chain.Unit(1).Emulator().ConnectionMessage()});
-        // A real-time message (timing clock) may come in between; it neither ends nor feeds it.
-        chain.ExpectNothing(0, {{0xF8}});
-        chain.ExpectResendTo(0, {rest});
-    }
+    Bytes longer{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01};
+    longer.insert(longer.end(), 1500, 0x41);
+    longer.push_back(0xF7);
+    chain.ExpectNothing(0, {longer});
+    // The second piece ended the message: the unit is heard at once, and its next
+    // connection message counts.
+    chain.Unit(0).Click(0x5D);
+    EXPECT_EQ(Lines({"transport.Stop()"}), Lines(chain.TakeActions()));
+    chain.TakeAllReceived();
+    chain.ExpectResendTo(0, {chain.Unit(0).Emulator().ConnectionMessage()});
 }
 
 TEST(ConnectionMessage, OtherSystemExclusiveMessagesAreIgnored) {
@@ -146,33 +147,11 @@ TEST(ConnectionMessage, OtherSystemExclusiveMessagesAreIgnored) {
         chain.Unit(0).Send({0xE0, 0x7F, 0x7F});
         EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=15)"}), Lines(chain.TakeActions()));
     }
-    // Bytes after the F7 of a delivery are not a message of their own.
-    chain.ExpectResendTo(0, {{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0xF7, 0x90, 0x5E}});
 }
 
-TEST(ConnectionMessage, AMessageThatNeverEndsIsDroppedAndTheOtherUnitsStayHeard) {
-    Chain chain;
-    Bytes endless{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01};
-    endless.insert(endless.end(), 1500, 0x41);
-    chain.ExpectNothing(0, {endless});
-    chain.Unit(1).Send({0xE0, 0x7F, 0x7F});
-    chain.Unit(1).Click(0x10);
-    EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=15)", "mixer.SelectTrack(track=9)",
-                     "mixer.GetTrackState(track=9, kind=0) -> false", "mixer.SetTrackState(track=9, kind=0, on=true)",
-                     "mixer.GetTrackState(track=9, kind=0) -> true"}),
-              Lines(chain.TakeActions()));
-    chain.TakeAllReceived();
-    // Its end, long after, completes nothing: the overlong message is not a connection message.
-    chain.ExpectNothing(0, {{0xF7}});
-    chain.Unit(0).Click(0x5D);
-    EXPECT_EQ(Lines({"transport.Stop()"}), Lines(chain.TakeActions()));
-    chain.ExpectResendTo(0, {chain.Unit(0).Emulator().ConnectionMessage()});
-}
-
-TEST(ConnectionMessage, AnUnfinishedMessageEndsAtTheUnitsNextStatusByte) {
-    // A byte lost on the cable (the F7) must not leave the unit deaf until it sends system
-    // exclusive again: any status byte other than a real-time one ends a system-exclusive
-    // message, and the message it starts is heard.
+TEST(ConnectionMessage, AMessageCutShortIsDroppedAndEveryUnitStaysHeard) {
+    // A message whose F7 never came (a byte lost on the cable, a unit switched off while
+    // sending) comes back from the driver as a broken buffer, which the plug-in does not pass on.
     Chain chain;
     const Bytes whole = chain.Unit(0).Emulator().ConnectionMessage();
     const Bytes unfinished(whole.begin(), whole.end() - 1);
@@ -180,10 +159,40 @@ TEST(ConnectionMessage, AnUnfinishedMessageEndsAtTheUnitsNextStatusByte) {
     chain.Unit(0).Click(0x5D);
     EXPECT_EQ(Lines({"transport.Stop()"}), Lines(chain.TakeActions()));
     chain.TakeAllReceived();
-    // The broken message is gone; a stray F7 does not complete it.
-    chain.ExpectNothing(0, {{0xF7}});
-    // A new message in the middle of an unfinished one starts afresh.
-    chain.ExpectResendTo(0, {unfinished, whole});
+    chain.ExpectResendTo(0, {whole});
+}
+
+TEST(ConnectionMessage, AMessageThatNeverEndsLeavesTheOtherUnitsHeardAndEndsAtTheUnitsNextStatusByte) {
+    // Longer than a buffer and cut short: the first piece (F0, no F7) reaches the surface and
+    // the rest comes back broken, so the surface is left in the middle of unit 0's message.
+    Chain chain;
+    Bytes endless{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01};
+    endless.insert(endless.end(), 1500, 0x41);
+    const Bytes whole = chain.Unit(0).Emulator().ConnectionMessage();
+    for (bool nextIsStatusByte : {true, false}) {
+        SCOPED_TRACE(nextIsStatusByte ? "then a button" : "then a connection message");
+        chain.ExpectNothing(0, {endless});
+        // Each unit is collected on its own: the other unit is heard, its system exclusive too.
+        chain.Unit(1).Send({0xE0, 0x7F, 0x7F});
+        chain.Unit(1).Click(0x10);
+        EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=15)", "mixer.SelectTrack(track=9)",
+                         "mixer.GetTrackState(track=9, kind=0) -> false", "mixer.SetTrackState(track=9, kind=0, on=true)",
+                         "mixer.GetTrackState(track=9, kind=0) -> true"}),
+                  Lines(chain.TakeActions()));
+        chain.Unit(1).Click(0x10);
+        chain.TakeActions();
+        chain.TakeAllReceived();
+        chain.ExpectResendTo(1, {chain.Unit(1).Emulator().ConnectionMessage()});
+        // Any status byte but a real-time one ends a system-exclusive message: a button is
+        // heard, a new message starts afresh.
+        if (nextIsStatusByte) {
+            chain.ExpectNothing(0, {{0xF8}});
+            chain.Unit(0).Click(0x5D);
+            EXPECT_EQ(Lines({"transport.Stop()"}), Lines(chain.TakeActions()));
+            chain.TakeAllReceived();
+        }
+        chain.ExpectResendTo(0, {whole});
+    }
 }
 
 } // namespace

@@ -43,13 +43,22 @@ TEST(RefCountedObjectThreads, LastHandleDroppedOnAnyThreadDestroysTheObjectExact
   }
 }
 
-// Keeps injecting into one device from its own thread, throttled so the backlog stays small.
+// Keeps injecting into one device from its own thread, throttled so the backlog stays small:
+// short messages, and now and then system exclusive, which goes through the port's buffers
+// (some of it longer than one of them) while the port may be closing.
 class Flood {
  public:
   explicit Flood(std::uint32_t deviceId)
       : thread([this, deviceId] {
           for (std::uint32_t n = 0; !stop.load(); ++n) {
-            win32stub::InjectInput(deviceId, 0x00000090u | ((n & 0x7F) << 8));
+            if (n % 16 == 5) {
+              std::vector<std::uint8_t> sysex(n % 32 == 5 ? 1500 : 8, static_cast<std::uint8_t>(n & 0x7F));
+              sysex.front() = 0xF0;
+              sysex.back() = 0xF7;
+              win32stub::InjectInput(deviceId, sysex);
+            } else {
+              win32stub::InjectInput(deviceId, 0x00000090u | ((n & 0x7F) << 8));
+            }
             if (n % 64 == 63) win32stub::WaitForInputDelivered(deviceId);
           }
         }) {}
@@ -95,6 +104,7 @@ class FloodedPort : public VirtualMidiTest {
   }
   void TearDown() override {
     port->Close();
+    EXPECT_FALSE(win32stub::IsInputOpen(deviceId)) << "every buffer came back";
     VirtualMidiTest::TearDown();
   }
 
@@ -132,6 +142,7 @@ TEST_F(FloodedPort, ClosedPortMakesNoFurtherCallsAndOpensAgainUnderLoad) {
     ASSERT_TRUE(port->Open());
     listener.WaitForCallsBeyond(before);
     port->Close();
+    ASSERT_FALSE(win32stub::IsInputOpen(deviceId)) << "round " << round << ": the driver kept a buffer";
     listener.expectingCalls = false;
     listener.lastNote = -1;
     listener.expectingCalls = true;

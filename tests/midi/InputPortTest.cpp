@@ -3,6 +3,7 @@
 
 namespace {
 
+using miditest::Bytes;
 using miditest::RecordingListener;
 using miditest::VirtualMidiTest;
 
@@ -27,6 +28,18 @@ class InputPort : public VirtualMidiTest {
     const bool queued = win32stub::InjectInput(deviceId, packed);
     EXPECT_TRUE(win32stub::WaitForInputDelivered(deviceId));
     return queued;
+  }
+  bool InjectBytes(const Bytes& bytes) {
+    const bool queued = win32stub::InjectInput(deviceId, bytes);
+    EXPECT_TRUE(win32stub::WaitForInputDelivered(deviceId));
+    return queued;
+  }
+  // F0, data bytes counting up, F7: `length` bytes in all.
+  static Bytes Sysex(std::size_t length) {
+    Bytes bytes{0xF0};
+    while (bytes.size() + 1 < length) bytes.push_back(static_cast<std::uint8_t>(bytes.size() & 0x7F));
+    bytes.push_back(0xF7);
+    return bytes;
   }
 
   vekmidi::MidiHostPtr host = vekmidi::CreateMidiHost(u"Orvex.ControlSurface.Mackie");
@@ -62,32 +75,91 @@ TEST_F(InputPort, ShortInputIsDeliveredAsThreeBytesOnTheDriverThreadWithThePortT
   }
 }
 
-TEST_F(InputPort, OnlyShortDataReachesListenersNotSysexOrOtherDriverMessages) {
+TEST_F(InputPort, OtherDriverMessagesReachNoListener) {
   ASSERT_TRUE(port->Open());
-  EXPECT_FALSE(win32stub::InjectInput(deviceId, miditest::Bytes{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0xF7}))
-      << "no input buffers were handed to the driver, so system exclusive is dropped";
-  MIDIHDR header{};
-  for (UINT message : {MIM_LONGDATA, MIM_ERROR, MIM_LONGERROR, MIM_MOREDATA, MIM_OPEN, MIM_CLOSE}) {
-    ASSERT_TRUE(win32stub::InjectDriverMessage(deviceId, message, reinterpret_cast<std::uintptr_t>(&header), 0));
+  for (UINT message : {MIM_ERROR, MIM_MOREDATA, MIM_OPEN, MIM_CLOSE}) {
+    ASSERT_TRUE(win32stub::InjectDriverMessage(deviceId, message, 0x00007F90, 0));
   }
   ASSERT_TRUE(Inject(0x00003CB0));
   EXPECT_EQ(listener.ReceivedHex(), (std::vector<std::string>{"B0 3C 00"}));
 }
 
-TEST_F(InputPort, ClosedPortReceivesNothingClosingTwiceIsHarmlessAndItOpensAgain) {
+// The port keeps four buffers with the driver; each comes back with one message (or one piece
+// of a longer one) and is queued again at once.
+TEST_F(InputPort, SystemExclusiveArrivesAsOneMessageOfItsRealLengthWhileTheBuffersKeepComingBack) {
+  ASSERT_TRUE(port->Open());
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 4u) << "buffers queued before the start";
+  const std::size_t lengths[] = {2, 7, 18, 300, 1024, 5, 7};  // 1024: one buffer exactly
+  std::vector<Bytes> sent;
+  for (std::size_t length : lengths) {
+    sent.push_back(Sysex(length));
+    ASSERT_TRUE(InjectBytes(sent.back())) << length << " bytes";
+    EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 4u) << "after " << length << " bytes";
+  }
+  ASSERT_TRUE(Inject(0x007F3C90));
+  const auto received = listener.Received();
+  ASSERT_EQ(received.size(), sent.size() + 1);
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(received[i].bytes, sent[i]) << "message " << i << ": " << miditest::Hex(received[i].bytes);
+    EXPECT_EQ(received[i].tag, 4u);
+    EXPECT_EQ(received[i].stamp, 0u);
+    EXPECT_NE(received[i].thread, std::this_thread::get_id()) << "delivered on the driver thread";
+  }
+  EXPECT_EQ(miditest::Hex(received.back().bytes), "90 3C 7F") << "short messages as before";
+}
+
+TEST_F(InputPort, AMessageLongerThanABufferArrivesInBufferSizedPiecesInOrder) {
+  ASSERT_TRUE(port->Open());
+  const Bytes whole = Sysex(2500);
+  ASSERT_TRUE(InjectBytes(whole));
+  const auto received = listener.Received();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].bytes.size(), 1024u);
+  EXPECT_EQ(received[1].bytes.size(), 1024u);
+  EXPECT_EQ(received[2].bytes.size(), 452u);
+  Bytes joined;
+  for (const auto& piece : received) joined.insert(joined.end(), piece.bytes.begin(), piece.bytes.end());
+  EXPECT_EQ(joined, whole) << "the pieces in order make the message";
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 4u);
+  ASSERT_TRUE(InjectBytes(Sysex(9)));
+  EXPECT_EQ(listener.Received().back().bytes, Sysex(9)) << "the next message starts in a buffer of its own";
+}
+
+TEST_F(InputPort, AMessageBrokenOffReachesNoListenerAndItsBufferIsQueuedAgain) {
+  ASSERT_TRUE(port->Open());
+  Bytes cut = Sysex(12);
+  cut.pop_back();  // no F7: the driver reports the buffer broken
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(InjectBytes(cut));
+  EXPECT_EQ(listener.ReceivedHex(), std::vector<std::string>{});
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 4u);
+  ASSERT_TRUE(InjectBytes(Sysex(12)));
+  EXPECT_EQ(listener.ReceivedHex(), (std::vector<std::string>{miditest::Hex(Sysex(12))}));
+}
+
+// The driver refuses to close while it holds a buffer and to unprepare one it holds, so a
+// device that is closed at all got every buffer back without any being queued again.
+TEST_F(InputPort, ClosingGetsEveryBufferBackClosingTwiceIsHarmlessAndItOpensAgain) {
   ASSERT_TRUE(port->Open());
   ASSERT_TRUE(Inject(0x00000090));
+  ASSERT_TRUE(InjectBytes(Sysex(6)));
   port->Close();
   EXPECT_FALSE(port->IsOpen());
-  EXPECT_FALSE(win32stub::IsInputOpen(deviceId));
+  EXPECT_FALSE(win32stub::IsInputOpen(deviceId)) << "the driver still held a buffer";
   EXPECT_FALSE(Inject(0x00000091)) << "a closed device takes no input";
+  EXPECT_FALSE(InjectBytes(Sysex(6)));
   port->Close();
   EXPECT_FALSE(port->IsOpen());
+  EXPECT_EQ(listener.ReceivedHex(), (std::vector<std::string>{"90 00 00", miditest::Hex(Sysex(6))}))
+      << "the buffers handed back empty by the close deliver nothing";
 
   ASSERT_TRUE(port->Open());
   EXPECT_TRUE(win32stub::IsInputStarted(deviceId));
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 4u);
   ASSERT_TRUE(Inject(0x00000092));
-  EXPECT_EQ(listener.ReceivedHex(), (std::vector<std::string>{"90 00 00", "92 00 00"}));
+  ASSERT_TRUE(InjectBytes(Sysex(3)));
+  EXPECT_EQ(listener.ReceivedHex().back(), "F0 01 F7");
+  port->Close();
+  EXPECT_FALSE(win32stub::IsInputOpen(deviceId));
 }
 
 TEST_F(InputPort, RefusedOpenLeavesThePortClosed) {
@@ -106,10 +178,26 @@ TEST_F(InputPort, RefusedStartLeavesTheDeviceOpenButSilentUntilClosed) {
   EXPECT_FALSE(Inject(0x00000090));
   EXPECT_TRUE(listener.Received().empty());
 
-  // A later attempt starts the device it already holds.
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 4u);
+
+  // A later attempt starts the device it already holds, with the buffers it already has.
   win32stub::SetDeviceFault(deviceId, win32stub::Fault::InputStart, false);
   EXPECT_TRUE(port->Open());
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 4u) << "queued once, not again";
   EXPECT_TRUE(Inject(0x00000090));
+  EXPECT_TRUE(InjectBytes(Sysex(5)));
+  EXPECT_EQ(listener.ReceivedHex(), (std::vector<std::string>{"90 00 00", "F0 01 02 03 F7"}));
+  port->Close();
+  EXPECT_FALSE(win32stub::IsInputOpen(deviceId));
+}
+
+TEST_F(InputPort, BuffersTheDriverRefusesAreDoneWithoutShortMessagesStillArrive) {
+  win32stub::SetDeviceFault(deviceId, win32stub::Fault::PrepareHeader, true);
+  ASSERT_TRUE(port->Open());
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 0u);
+  EXPECT_TRUE(InjectBytes(Sysex(5)));
+  EXPECT_TRUE(Inject(0x00000090));
+  EXPECT_EQ(listener.ReceivedHex(), (std::vector<std::string>{"90 00 00"})) << "no buffer: system exclusive is lost";
   port->Close();
   EXPECT_FALSE(win32stub::IsInputOpen(deviceId));
 }
@@ -128,6 +216,7 @@ TEST_F(InputPort, UnpluggedDeviceStopsDeliveringAndStillCloses) {
   ASSERT_TRUE(port->Open());
   win32stub::RemoveInputDevice(deviceId);
   EXPECT_FALSE(Inject(0x00000090));
+  EXPECT_FALSE(InjectBytes(Sysex(5)));
   port->Close();
   EXPECT_FALSE(port->IsOpen());
   EXPECT_FALSE(win32stub::IsInputOpen(deviceId));

@@ -5,6 +5,7 @@
 #include <mmsystem.h>
 
 #include <cstddef>
+#include <utility>
 #include <type_traits>
 
 #include "MidiTestSupport.h"
@@ -138,6 +139,174 @@ TEST_F(Win32StandIn, WindowsEndWithTheThreadThatCreatedThem) {
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(IsWindow(window));
   EXPECT_FALSE(PostMessageW(window, WM_USER, 0, 0));
+}
+
+// A client of the raw input API: records the buffers the driver hands back and, when asked,
+// queues each again from inside the callback as applications do.
+struct RawInput {
+  struct Returned {
+    UINT message;
+    MIDIHDR* header;
+    std::string bytes;
+    DWORD flags;
+    bool onDriverThread;
+  };
+  explicit RawInput(std::thread::id testThread) : testThread(testThread) {}
+  static void CALLBACK Proc(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
+    if (message != MIM_LONGDATA && message != MIM_LONGERROR) return;
+    auto& self = *reinterpret_cast<RawInput*>(instance);
+    auto* header = reinterpret_cast<MIDIHDR*>(param1);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(header->lpData);
+    std::lock_guard lock(self.mutex);
+    self.returned.push_back({message, header, miditest::Hex(miditest::Bytes(data, data + header->dwBytesRecorded)),
+                             header->dwFlags, std::this_thread::get_id() != self.testThread});
+    if (self.requeue) midiInAddBuffer(handle, header, sizeof(MIDIHDR));
+  }
+  std::vector<Returned> Take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(returned, {});
+  }
+  const std::thread::id testThread;
+  std::mutex mutex;
+  std::vector<Returned> returned;
+  bool requeue = false;
+};
+
+class Win32StandInInput : public VirtualMidiTest {
+ protected:
+  void SetUp() override {
+    VirtualMidiTest::SetUp();
+    deviceId = win32stub::AddInputDevice(Device(u"In"));
+    ASSERT_EQ(midiInOpen(&handle, 0, reinterpret_cast<DWORD_PTR>(&RawInput::Proc), reinterpret_cast<DWORD_PTR>(&client),
+                         CALLBACK_FUNCTION),
+              Ok());
+    for (std::size_t i = 0; i < std::size(headers); ++i) {
+      headers[i].lpData = data[i];
+      headers[i].dwBufferLength = sizeof data[i];
+    }
+  }
+  static MMRESULT Ok() { return MMSYSERR_NOERROR; }
+  MMRESULT Prepare(MIDIHDR& header) { return midiInPrepareHeader(handle, &header, sizeof header); }
+  MMRESULT Add(MIDIHDR& header) { return midiInAddBuffer(handle, &header, sizeof header); }
+  MMRESULT Unprepare(MIDIHDR& header) { return midiInUnprepareHeader(handle, &header, sizeof header); }
+  bool Inject(const miditest::Bytes& bytes) {
+    const bool queued = win32stub::InjectInput(deviceId, bytes);
+    EXPECT_TRUE(win32stub::WaitForInputDelivered(deviceId));
+    return queued;
+  }
+  // F0, data bytes, F7: `length` bytes in all.
+  static miditest::Bytes Sysex(std::size_t length) {
+    miditest::Bytes bytes{0xF0};
+    while (bytes.size() + 1 < length) bytes.push_back(static_cast<std::uint8_t>(0x10 + bytes.size()));
+    bytes.push_back(0xF7);
+    return bytes;
+  }
+
+  RawInput client{std::this_thread::get_id()};
+  std::uint32_t deviceId = 0;
+  HMIDIIN handle = nullptr;
+  char data[3][8] = {};
+  MIDIHDR headers[3] = {};
+};
+
+TEST_F(Win32StandInInput, InputBuffersArePreparedQueuedAndHandedBackByAResetAsTheDriverDoes) {
+  MIDIHDR& header = headers[0];
+  EXPECT_EQ(Add(header), static_cast<MMRESULT>(MIDIERR_UNPREPARED));
+  MIDIHDR noData{};
+  noData.dwBufferLength = 8;
+  MIDIHDR noRoom = header;
+  noRoom.dwBufferLength = 0;
+  for (MIDIHDR* bad : {static_cast<MIDIHDR*>(nullptr), &noData, &noRoom}) {
+    EXPECT_EQ(midiInPrepareHeader(handle, bad, sizeof(MIDIHDR)), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+    EXPECT_EQ(midiInAddBuffer(handle, bad, sizeof(MIDIHDR)), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+  }
+  EXPECT_EQ(midiInAddBuffer(handle, &header, sizeof(MIDIHDR) - 1), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+  EXPECT_EQ(midiInAddBuffer(nullptr, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_INVALHANDLE));
+
+  header.dwFlags = MHDR_DONE;
+  ASSERT_EQ(Prepare(header), Ok());
+  EXPECT_EQ(header.dwFlags, static_cast<DWORD>(MHDR_PREPARED));
+  ASSERT_EQ(Add(header), Ok());
+  EXPECT_EQ(header.dwFlags, static_cast<DWORD>(MHDR_PREPARED | MHDR_INQUEUE));
+  EXPECT_EQ(Add(header), static_cast<MMRESULT>(MIDIERR_STILLPLAYING)) << "already queued";
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 1u);
+  EXPECT_EQ(Unprepare(header), static_cast<MMRESULT>(MIDIERR_STILLPLAYING));
+  EXPECT_EQ(midiInClose(handle), static_cast<MMRESULT>(MIDIERR_STILLPLAYING));
+  EXPECT_TRUE(win32stub::IsInputOpen(deviceId));
+
+  ASSERT_EQ(midiInReset(handle), Ok());
+  const auto returned = client.Take();  // before the reset came back
+  ASSERT_EQ(returned.size(), 1u);
+  EXPECT_EQ(returned[0].message, static_cast<UINT>(MIM_LONGDATA));
+  EXPECT_EQ(returned[0].header, &header);
+  EXPECT_EQ(returned[0].bytes, "(none)");
+  EXPECT_EQ(returned[0].flags, static_cast<DWORD>(MHDR_PREPARED | MHDR_DONE));
+  EXPECT_TRUE(returned[0].onDriverThread);
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 0u);
+
+  ASSERT_EQ(Unprepare(header), Ok());
+  EXPECT_EQ(header.dwFlags, static_cast<DWORD>(MHDR_DONE));
+  EXPECT_EQ(Unprepare(header), Ok()) << "an unprepared header is left as it is";
+  EXPECT_EQ(midiInClose(handle), Ok());
+}
+
+TEST_F(Win32StandInInput, SystemExclusiveFillsTheQueuedBuffersInOrderAndIsLostWithoutOne) {
+  ASSERT_EQ(midiInStart(handle), Ok());
+  for (MIDIHDR& header : headers) {
+    ASSERT_EQ(Prepare(header), Ok());
+    ASSERT_EQ(Add(header), Ok());
+  }
+  ASSERT_TRUE(Inject(Sysex(20)));
+  auto returned = client.Take();
+  ASSERT_EQ(returned.size(), 3u);
+  const char* pieces[] = {"F0 11 12 13 14 15 16 17", "18 19 1A 1B 1C 1D 1E 1F", "20 21 22 F7"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(returned[i].message, static_cast<UINT>(MIM_LONGDATA));
+    EXPECT_EQ(returned[i].header, &headers[i]) << "buffers are filled in the order they were queued";
+    EXPECT_EQ(returned[i].bytes, pieces[i]);
+    EXPECT_EQ(returned[i].flags, static_cast<DWORD>(MHDR_PREPARED | MHDR_DONE));
+  }
+
+  EXPECT_TRUE(Inject(Sysex(4))) << "the driver takes it";
+  EXPECT_TRUE(client.Take().empty()) << "but has no buffer to put it in";
+
+  // One buffer: the rest of a longer message is lost, and the next message starts afresh.
+  ASSERT_EQ(Add(headers[0]), Ok());
+  ASSERT_TRUE(Inject(Sysex(12)));
+  ASSERT_EQ(Add(headers[0]), Ok());
+  ASSERT_TRUE(Inject({0xF0, 0x01, 0xF7}));
+  returned = client.Take();
+  ASSERT_EQ(returned.size(), 2u);
+  EXPECT_EQ(returned[0].bytes, "F0 11 12 13 14 15 16 17");
+  EXPECT_EQ(returned[1].bytes, "F0 01 F7");
+
+  // A buffer queued again from the callback takes the rest at once.
+  client.requeue = true;
+  ASSERT_EQ(Add(headers[1]), Ok());
+  ASSERT_TRUE(Inject(Sysex(20)));
+  returned = client.Take();
+  ASSERT_EQ(returned.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(returned[i].bytes, pieces[i]);
+  EXPECT_EQ(returned[2].header, &headers[1]);
+
+  // Without its F7 a message was cut short: its last buffer comes back broken.
+  ASSERT_TRUE(Inject({0xF0, 0x01, 0x02}));
+  returned = client.Take();
+  ASSERT_EQ(returned.size(), 1u);
+  EXPECT_EQ(returned[0].message, static_cast<UINT>(MIM_LONGERROR));
+  EXPECT_EQ(returned[0].bytes, "F0 01 02");
+
+  // System exclusive never comes as a short message, and a status byte can't be inside one.
+  EXPECT_FALSE(Inject({0xF0, 0x01, 0x90, 0xF7}));
+  EXPECT_FALSE(Inject({0xF0, 0xF7, 0x01}));
+  EXPECT_TRUE(client.Take().empty());
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 1u);
+
+  client.requeue = false;
+  ASSERT_EQ(midiInReset(handle), Ok());
+  EXPECT_EQ(client.Take().size(), 1u);
+  for (MIDIHDR& header : headers) EXPECT_EQ(Unprepare(header), Ok());
+  EXPECT_EQ(midiInClose(handle), Ok());
 }
 
 int FunctionInThisProgram() { return 1; }

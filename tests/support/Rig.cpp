@@ -109,6 +109,11 @@ bool EmulatedUnit::InputOpen() const {
     return device != 0 && win32stub::IsInputStarted(device);
 }
 
+std::size_t EmulatedUnit::InputBuffersHeld() const {
+    const std::uint32_t device = inputDevice;
+    return device != 0 ? win32stub::GetQueuedInputBuffers(device) : 0;
+}
+
 bool EmulatedUnit::OutputOpen() const {
     const std::uint32_t device = outputDevice;
     return device != 0 && win32stub::IsOutputOpen(device);
@@ -124,12 +129,16 @@ std::u16string EmulatedUnit::OutputPortId() const {
 
 void EmulatedUnit::Send(const Bytes& message) {
     const std::uint32_t device = inputDevice;
-    if (device == 0) return;
-    for (std::size_t i = 0; i < message.size(); i += 3) {
-        std::uint32_t packed = 0;
-        for (std::size_t j = 0; j < 3 && i + j < message.size(); ++j)
-            packed |= static_cast<std::uint32_t>(message[i + j]) << (8 * j);
-        win32stub::InjectInput(device, packed);
+    if (device == 0 || message.empty()) return;
+    if (message[0] == 0xF0) {
+        win32stub::InjectInput(device, message);
+    } else {
+        for (std::size_t i = 0; i < message.size(); i += 3) {
+            std::uint32_t packed = 0;
+            for (std::size_t j = 0; j < 3 && i + j < message.size(); ++j)
+                packed |= static_cast<std::uint32_t>(message[i + j]) << (8 * j);
+            win32stub::InjectInput(device, packed);
+        }
     }
     win32stub::WaitForInputDelivered(device);
 }

@@ -34,9 +34,10 @@ public:
     std::u16string InputPortId() const;
     std::u16string OutputPortId() const;
 
-    // Unit -> plug-in. Short messages go as one MIM_DATA; longer ones (system exclusive) as
-    // consecutive three-byte packets, the only way the multimedia input hands them on.
-    // Returns once the plug-in has handled them.
+    // Unit -> plug-in. Short messages go as one MIM_DATA each (several in a row: one per three
+    // bytes); a system-exclusive message (F0 first, data bytes, F7) into the input buffers the
+    // plug-in queued with the driver, as on Windows; one without its F7 was cut short and
+    // comes back to the plug-in as a broken buffer. Returns once the plug-in has handled it.
     void Send(const Bytes& message);
     void Press(std::uint8_t note) { Send(Emulator().Press(note)); }
     void Release(std::uint8_t note) { Send(Emulator().Release(note)); }
@@ -70,6 +71,8 @@ public:
     // Whether the plug-in holds the unit's input (started) and output device open now.
     bool InputOpen() const;
     bool OutputOpen() const;
+    // Input buffers the plug-in has queued with the unit's input driver (0 while not open).
+    std::size_t InputBuffersHeld() const;
     // What the emulated unit would not accept so far (see mcu::Unit::Problems).
     std::vector<std::string> Problems() const;
 

@@ -1,5 +1,6 @@
-/* The WinMM MIDI subset: device capabilities, input with a callback function, short and
- * long output messages. Layouts are those of 64-bit Windows: the multimedia structures are
+/* The WinMM MIDI subset: device capabilities, input with a callback function (short messages,
+ * and system exclusive into buffers the client hands the driver), short and long output
+ * messages. Layouts are those of 64-bit Windows: the multimedia structures are
  * byte-packed there, which is what makes MIDIHDR 112 bytes. */
 #ifndef MACKIE_WIN32_MMSYSTEM_H
 #define MACKIE_WIN32_MMSYSTEM_H
@@ -132,6 +133,9 @@ WIN32STUB_API UINT WINAPI midiInGetNumDevs(void);
 WIN32STUB_API MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR deviceId, LPMIDIINCAPSW caps, UINT capsSize);
 WIN32STUB_API MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT deviceId, DWORD_PTR callback,
                                          DWORD_PTR instance, DWORD flags);
+WIN32STUB_API MMRESULT WINAPI midiInPrepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT headerSize);
+WIN32STUB_API MMRESULT WINAPI midiInUnprepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT headerSize);
+WIN32STUB_API MMRESULT WINAPI midiInAddBuffer(HMIDIIN handle, LPMIDIHDR header, UINT headerSize);
 WIN32STUB_API MMRESULT WINAPI midiInStart(HMIDIIN handle);
 WIN32STUB_API MMRESULT WINAPI midiInStop(HMIDIIN handle);
 WIN32STUB_API MMRESULT WINAPI midiInReset(HMIDIIN handle);

@@ -44,9 +44,12 @@ struct Device {
 };
 
 struct DriverEvent {
-  UINT message;
-  DWORD_PTR param1;
-  DWORD_PTR param2;
+  UINT message = 0;
+  DWORD_PTR param1 = 0;
+  DWORD_PTR param2 = 0;
+  // Not empty: a system-exclusive message from the device (F0 first), which the driver thread
+  // writes into the client's queued buffers; message and parameters are then unused.
+  std::vector<std::uint8_t> sysex;
 };
 
 // The documented MidiInProc signature, which input callback functions are called with.
@@ -60,8 +63,13 @@ struct InputOpen {
   bool started = false;
   bool closing = false;
   bool inCallback = false;
+  // midiInReset asked the driver thread to hand every queued buffer back.
+  bool returnBuffers = false;
   std::chrono::steady_clock::time_point startTime;
   std::deque<DriverEvent> queue;
+  // Buffers from midiInAddBuffer that the driver holds, filled in this order. They are the
+  // client's memory: never touched once handed back or once the device is closed.
+  std::deque<MIDIHDR*> buffers;
   std::condition_variable wake;
   std::thread thread;
 };

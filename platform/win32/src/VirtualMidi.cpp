@@ -69,7 +69,7 @@ std::shared_ptr<Device> FindLocked(State& state, std::uint32_t id, bool input) {
   return it->second;
 }
 
-bool QueueInput(std::uint32_t inputId, UINT message, DWORD_PTR param1, bool stampedParam2, DWORD_PTR param2) {
+bool QueueInput(std::uint32_t inputId, DriverEvent event, bool stampedParam2) {
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   auto device = FindLocked(state, inputId, true);
@@ -78,11 +78,11 @@ bool QueueInput(std::uint32_t inputId, UINT message, DWORD_PTR param1, bool stam
   if (!open.started || open.callback == nullptr) return false;
   if (stampedParam2) {
     // MIM_DATA carries the milliseconds since midiInStart as its second parameter.
-    param2 = static_cast<DWORD_PTR>(
+    event.param2 = static_cast<DWORD_PTR>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - open.startTime)
             .count());
   }
-  open.queue.push_back({message, param1, param2});
+  open.queue.push_back(std::move(event));
   ++device->queued;
   open.wake.notify_all();
   return true;
@@ -123,18 +123,43 @@ void Reset() {
 }
 
 bool InjectInput(std::uint32_t inputId, std::uint32_t packedShortMessage) {
-  return QueueInput(inputId, MIM_DATA, packedShortMessage, true, 0);
+  DriverEvent event;
+  event.message = MIM_DATA;
+  event.param1 = packedShortMessage;
+  return QueueInput(inputId, std::move(event), true);
 }
 
 bool InjectInput(std::uint32_t inputId, const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty() || bytes.size() > 3 || bytes[0] == 0xF0) return false;
-  std::uint32_t packed = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) packed |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-  return InjectInput(inputId, packed);
+  if (bytes.empty()) return false;
+  if (bytes[0] != 0xF0) {
+    if (bytes.size() > 3) return false;
+    std::uint32_t packed = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) packed |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    return InjectInput(inputId, packed);
+  }
+  // System exclusive: data bytes only between the F0 and the F7 (or the cut).
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    const bool lastF7 = i + 1 == bytes.size() && bytes[i] == 0xF7;
+    if ((bytes[i] & 0x80) != 0 && !lastF7) return false;
+  }
+  DriverEvent event;
+  event.sysex = bytes;
+  return QueueInput(inputId, std::move(event), false);
 }
 
 bool InjectDriverMessage(std::uint32_t inputId, std::uint32_t message, std::uintptr_t param1, std::uintptr_t param2) {
-  return QueueInput(inputId, message, param1, false, param2);
+  DriverEvent event;
+  event.message = message;
+  event.param1 = param1;
+  event.param2 = param2;
+  return QueueInput(inputId, std::move(event), false);
+}
+
+std::size_t GetQueuedInputBuffers(std::uint32_t inputId) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  auto device = FindLocked(state, inputId, true);
+  return device && device->inputOpen != nullptr ? device->inputOpen->buffers.size() : 0;
 }
 
 bool WaitForInputDelivered(std::uint32_t inputId, std::chrono::milliseconds timeout) {

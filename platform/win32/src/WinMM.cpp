@@ -1,6 +1,7 @@
 // WinMM MIDI subset over the virtual devices. Input devices get one driver thread per open
-// handle that calls the callback function outside every lock; output is synchronous (a long
-// message is done when midiOutLongMsg returns).
+// handle that calls the callback function outside every lock and fills the client's input
+// buffers with system exclusive; output is synchronous (a long message is done when
+// midiOutLongMsg returns).
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -54,22 +55,88 @@ MMRESULT QueryCapsLocked(const Open& open, const std::vector<std::shared_ptr<Dev
   return WriteCaps(*index[deviceId], caps, capsSize);
 }
 
+// Milliseconds since midiInStart, the time stamp of every input callback.
+DWORD_PTR Stamp(const InputOpen& open) {
+  return static_cast<DWORD_PTR>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - open.startTime)
+          .count());
+}
+
+// Calls the device's callback with the lock released; stop, reset and close wait meanwhile.
+void CallBack(State& state, std::unique_lock<std::mutex>& lock, InputOpen* open, UINT message, DWORD_PTR param1,
+              DWORD_PTR param2) {
+  open->inCallback = true;
+  lock.unlock();
+  if (open->callback) open->callback(open->handle, message, open->instance, param1, param2);
+  lock.lock();
+  open->inCallback = false;
+  state.changed.notify_all();
+}
+
+// Hands a buffer back to the client: out of the driver's queue, marked done, MIM_LONGDATA (or
+// MIM_LONGERROR) with the buffer as first parameter.
+void ReturnBuffer(State& state, std::unique_lock<std::mutex>& lock, InputOpen* open, MIDIHDR* header,
+                  UINT message) {
+  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
+  CallBack(state, lock, open, message, reinterpret_cast<DWORD_PTR>(header), Stamp(*open));
+}
+
+// A system-exclusive message as a driver receives it: the bytes go into the first queued
+// buffer; a full buffer goes back (MIM_LONGDATA) and the message continues in the next one,
+// which may be the one the client queued again from its callback; the buffer that takes the
+// F7 goes back with the bytes it holds. A message that ends without F7 was cut short: its last
+// buffer goes back as MIM_LONGERROR. With no buffer queued the rest of the message is lost, and
+// so is the rest once the device is stopped or gone.
+void ReceiveSysex(State& state, std::unique_lock<std::mutex>& lock, InputOpen* open,
+                  const std::vector<std::uint8_t>& bytes) {
+  const bool complete = bytes.back() == 0xF7;
+  std::size_t next = 0;
+  while (next < bytes.size()) {
+    if (!open->started || !open->device->present || open->buffers.empty()) return;
+    MIDIHDR* header = open->buffers.front();
+    const std::size_t room = header->dwBufferLength - header->dwBytesRecorded;
+    const std::size_t count = std::min(room, bytes.size() - next);
+    std::memcpy(header->lpData + header->dwBytesRecorded, bytes.data() + next, count);
+    header->dwBytesRecorded += static_cast<DWORD>(count);
+    next += count;
+    // Every pass fills the buffer or writes the last byte, so the buffer goes back either way.
+    open->buffers.pop_front();
+    ReturnBuffer(state, lock, open, header, next == bytes.size() && !complete ? MIM_LONGERROR : MIM_LONGDATA);
+  }
+}
+
+// midiInReset: every buffer still queued goes back with what it holds (nothing, between
+// messages), in order. Buffers the client queues again meanwhile stay queued.
+void ReturnAllBuffers(State& state, std::unique_lock<std::mutex>& lock, InputOpen* open) {
+  std::deque<MIDIHDR*> queued;
+  queued.swap(open->buffers);
+  for (MIDIHDR* header : queued) {
+    if (open->closing) break;  // closed from another thread meanwhile: no more callbacks
+    ReturnBuffer(state, lock, open, header, MIM_LONGDATA);
+  }
+  open->returnBuffers = false;
+  state.changed.notify_all();
+}
+
 void DriverLoop(InputOpen* open) {
   auto& state = GetState();
   std::unique_lock lock(state.mutex);
   for (;;) {
-    open->wake.wait(lock, [open] { return open->closing || (open->started && !open->queue.empty()); });
+    open->wake.wait(lock, [open] {
+      return open->closing || open->returnBuffers || (open->started && !open->queue.empty());
+    });
     if (open->closing) return;
-    DriverEvent event = open->queue.front();
-    open->queue.pop_front();
-    open->inCallback = true;
-    lock.unlock();
-    if (open->callback) {
-      open->callback(open->handle, event.message, open->instance, event.param1,
-                     event.param2);
+    if (open->returnBuffers) {
+      ReturnAllBuffers(state, lock, open);
+      continue;
     }
-    lock.lock();
-    open->inCallback = false;
+    DriverEvent event = std::move(open->queue.front());
+    open->queue.pop_front();
+    if (event.sysex.empty()) {
+      CallBack(state, lock, open, event.message, event.param1, event.param2);
+    } else {
+      ReceiveSysex(state, lock, open, event.sysex);
+    }
     ++open->device->settled;
     state.changed.notify_all();
   }
@@ -82,6 +149,11 @@ void StopLocked(State& state, std::unique_lock<std::mutex>& lock, InputOpen& ope
   state.changed.notify_all();
   // As with WinMM, a stop returns only once a callback in progress has finished.
   state.changed.wait(lock, [&open] { return !open.inCallback; });
+}
+
+// Headers need a buffer; input buffers must hold at least one byte.
+bool ValidInputHeader(const MIDIHDR* header, UINT headerSize) {
+  return header != nullptr && headerSize >= sizeof(MIDIHDR) && header->lpData != nullptr && header->dwBufferLength > 0;
 }
 
 bool OnDriverThread(const InputOpen& open) { return open.thread.get_id() == std::this_thread::get_id(); }
@@ -113,6 +185,8 @@ namespace win32stub::detail {
 std::thread DetachInputLocked(State& state, InputOpen& open) {
   open.started = false;
   open.closing = true;
+  open.returnBuffers = false;
+  open.buffers.clear();
   open.device->settled += open.queue.size();
   open.queue.clear();
   open.device->inputOpen = nullptr;
@@ -191,7 +265,59 @@ MMRESULT WINAPI midiInStop(HMIDIIN handle) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT WINAPI midiInReset(HMIDIIN handle) { return midiInStop(handle); }
+// Stops, then has the driver thread hand back every queued buffer (MIM_LONGDATA, MHDR_DONE) and
+// returns once it has, as WinMM does.
+MMRESULT WINAPI midiInReset(HMIDIIN handle) {
+  auto& state = GetState();
+  std::unique_lock lock(state.mutex);
+  auto open = FindInputLocked(state, handle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  if (OnDriverThread(*open)) return MMSYSERR_ERROR;
+  StopLocked(state, lock, *open);
+  open->returnBuffers = true;
+  open->wake.notify_all();
+  state.changed.wait(lock, [&open] { return !open->returnBuffers || open->closing; });
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI midiInPrepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT headerSize) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  auto open = FindInputLocked(state, handle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  if (!ValidInputHeader(header, headerSize)) return MMSYSERR_INVALPARAM;
+  if (HasFault(state, *open->device, Fault::PrepareHeader)) return MMSYSERR_NOMEM;
+  header->dwFlags = (header->dwFlags | MHDR_PREPARED) & ~static_cast<DWORD>(MHDR_DONE);
+  return MMSYSERR_NOERROR;
+}
+
+// A header the driver still holds can't be unprepared; one that isn't prepared is left as it is.
+MMRESULT WINAPI midiInUnprepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT headerSize) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  auto open = FindInputLocked(state, handle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || headerSize < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
+  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->dwFlags &= ~static_cast<DWORD>(MHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+// May be called from the device's own callback, which is how clients give a buffer back.
+MMRESULT WINAPI midiInAddBuffer(HMIDIIN handle, LPMIDIHDR header, UINT headerSize) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  auto open = FindInputLocked(state, handle);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  if (!ValidInputHeader(header, headerSize)) return MMSYSERR_INVALPARAM;
+  if ((header->dwFlags & MHDR_PREPARED) == 0) return MIDIERR_UNPREPARED;
+  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  if (!open->device->present) return MMSYSERR_NODRIVER;
+  header->dwBytesRecorded = 0;
+  header->dwFlags = (header->dwFlags | MHDR_INQUEUE) & ~static_cast<DWORD>(MHDR_DONE);
+  open->buffers.push_back(header);
+  return MMSYSERR_NOERROR;
+}
 
 MMRESULT WINAPI midiInClose(HMIDIIN handle) {
   auto& state = GetState();
@@ -202,6 +328,8 @@ MMRESULT WINAPI midiInClose(HMIDIIN handle) {
     open = FindInputLocked(state, handle);
     if (!open) return MMSYSERR_INVALHANDLE;
     if (OnDriverThread(*open)) return MMSYSERR_ERROR;
+    // Buffers the driver still holds must be handed back first (midiInReset).
+    if (!open->buffers.empty()) return MIDIERR_STILLPLAYING;
     state.inputs.erase(handle);
     driver = DetachInputLocked(state, *open);
   }

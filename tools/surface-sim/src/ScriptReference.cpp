@@ -25,7 +25,7 @@ The unit does (unit -> plug-in):
   touch|untouch STRIP           touch or let go of a fader
   vpot STRIP TICKS              turn a V-pot (negative: counter-clockwise)
   jog TICKS [times N] [every MS]  turn the jog wheel N times, MS of host time apart (default 10)
-  send HEX ...                  any bytes (90 5E 7F)
+  send HEX ...                  short messages (90 5E 7F) or one system exclusive (F0 .. F7)
   connect                       the unit sends its connection message
   unplug | plug                 pull its cable out or plug it back in
 

@@ -9,6 +9,7 @@
 #define MACKIE_WIN32STUB_VIRTUALMIDI_H
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,30 +41,44 @@ WIN32STUB_CONTROL void RemoveOutputDevice(std::uint32_t id);
 WIN32STUB_CONTROL std::optional<std::uint32_t> GetInputDeviceIndex(std::uint32_t id);
 WIN32STUB_CONTROL std::optional<std::uint32_t> GetOutputDeviceIndex(std::uint32_t id);
 
-// For fixtures: closes every open device (joining its driver thread, without MIM_CLOSE),
-// removes all devices without notifications, clears faults, still-playing answers, capability
-// failures, captured output and debugger output, and the debugger-present flag. Windows,
-// window classes, message queues and notification registrations are left alone. Not to be
-// called from a driver thread.
+// For fixtures: closes every open device (joining its driver thread, without MIM_CLOSE, and
+// forgetting the input buffers it held without handing them back), removes all devices
+// without notifications, clears faults, still-playing answers, capability failures, captured
+// output and debugger output, and the debugger-present flag. Windows, window classes, message
+// queues and notification registrations are left alone. Not to be called from a driver
+// thread.
 WIN32STUB_CONTROL void Reset();
 
 // Input. Each open input device has a driver thread that calls the device's callback
 // function, outside every stand-in lock. Input is delivered only while the device is open and
 // started; the result tells whether it was queued for delivery (false: unknown, removed,
-// closed or stopped device, or no callback; the input is then dropped).
+// closed or stopped device, no callback, or malformed bytes; the input is then dropped).
 WIN32STUB_CONTROL bool InjectInput(std::uint32_t inputId, std::uint32_t packedShortMessage);
-// 1 to 3 bytes not starting with F0 are packed into one MIM_DATA (missing bytes zero).
-// System-exclusive or longer input would need buffers from midiInAddBuffer, which this
-// stand-in does not model, so it is dropped as a driver without buffers drops it (false).
+// 1 to 3 bytes not starting with F0: packed into one MIM_DATA (missing bytes zero).
+// Starting with F0: one system-exclusive message as the unit sends it, data bytes up to the
+// closing F7. As a driver does, the driver thread writes it into the buffers the client queued
+// with midiInAddBuffer, in order: a buffer that fills up goes back with MIM_LONGDATA and the
+// message continues in the next queued one (possibly a buffer the client queued again from
+// that callback); the buffer that takes the F7 goes back with MIM_LONGDATA and its
+// dwBytesRecorded. A message without its F7 was cut short: its last buffer goes back as
+// MIM_LONGERROR. When no buffer is queued, the rest of that message is lost. A message is
+// never packed into MIM_DATA; one with another status byte inside is refused (false).
 WIN32STUB_CONTROL bool InjectInput(std::uint32_t inputId, const std::vector<std::uint8_t>& bytes);
 // Any driver message (MIM_LONGDATA, MIM_ERROR, MIM_MOREDATA, ...) with raw parameters, delivered
-// like MIM_DATA on the driver thread.
+// like MIM_DATA on the driver thread. No buffer of the client is involved.
 WIN32STUB_CONTROL bool InjectDriverMessage(std::uint32_t inputId, std::uint32_t message,
                                            std::uintptr_t param1, std::uintptr_t param2);
-// True once everything queued for the device was delivered (callback returned) or discarded
-// by a stop or close; false on timeout. Must not be called from that device's driver thread.
+// True once everything queued for the device was delivered (callback returned; for system
+// exclusive, every buffer it went into was handed back) or discarded by a stop or close;
+// false on timeout. Must not be called from that device's driver thread.
 WIN32STUB_CONTROL bool WaitForInputDelivered(std::uint32_t inputId,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Input buffers the driver of an open device holds (queued with midiInAddBuffer and not handed
+// back yet); 0 for a closed device. midiInReset hands them all back on the driver thread
+// (MIM_LONGDATA, MHDR_DONE, the bytes recorded so far: none between messages) before it
+// returns; midiInClose and midiInUnprepareHeader answer MIDIERR_STILLPLAYING while a buffer
+// is still held.
+WIN32STUB_CONTROL std::size_t GetQueuedInputBuffers(std::uint32_t inputId);
 WIN32STUB_CONTROL bool IsInputOpen(std::uint32_t id);
 WIN32STUB_CONTROL bool IsInputStarted(std::uint32_t id);
 
@@ -87,7 +102,7 @@ WIN32STUB_CONTROL void SetOutputObserver(std::uint32_t outputId,
                                          std::function<void(const SentMessage&)> observer);
 
 // Driver refusals. InputOpen/OutputOpen: MMSYSERR_ALLOCATED; InputStart: MMSYSERR_ERROR;
-// ShortSend/LongSend: MIDIERR_NOTREADY; PrepareHeader: MMSYSERR_NOMEM.
+// ShortSend/LongSend: MIDIERR_NOTREADY; PrepareHeader (input and output): MMSYSERR_NOMEM.
 enum class Fault { InputOpen, InputStart, OutputOpen, ShortSend, PrepareHeader, LongSend };
 WIN32STUB_CONTROL void SetFault(Fault fault, bool on);                       // every device
 WIN32STUB_CONTROL void SetDeviceFault(std::uint32_t id, Fault fault, bool on);  // one device

@@ -53,9 +53,9 @@ public:
     std::u16string InputPortId() const;
     std::u16string OutputPortId() const;
 
-    // Unit -> plug-in. Short messages go as one packed MIM_DATA; longer ones (system
-    // exclusive) as consecutive three-byte packets, which is how the multimedia input hands
-    // them on. Returns once the plug-in has handled them; does nothing while unplugged.
+    // Unit -> plug-in. Short messages go as one packed MIM_DATA each; a system-exclusive
+    // message (F0 first) into the input buffers the plug-in queued with the driver, as on
+    // Windows. Returns once the plug-in has handled it; does nothing while unplugged.
     void Send(const Bytes& message);
     // Answers the unit owes the plug-in (its connection message in reply to the identity
     // request sent when a port opens). They are queued rather than sent from the plug-in's
