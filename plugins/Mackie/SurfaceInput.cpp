@@ -1,5 +1,10 @@
 // What the units send us: the dispatch of incoming MIDI and the handlers that turn buttons,
 // faders, V-pots and the jog wheel into host operations.
+// <windows.h> first: the port headers undo its SendMessage macro.
+#include <windows.h>
+
+#include <cstdio>
+
 #include <boost/bind/bind.hpp>
 
 #include "ButtonNameTable.h"
@@ -55,6 +60,24 @@ constexpr bool CounterClockwise(std::uint8_t value) { return (value & 0x40) != 0
 // message; any other status byte ends it, finished (F7) or not.
 constexpr bool IsRealTime(std::uint8_t byte) { return byte >= 0xF8; }
 constexpr bool IsStatus(std::uint8_t byte) { return (byte & 0x80) != 0; }
+
+// F0 00 00 66 m c ...: a message of the family from any of its models, command c.
+bool IsMackieSysex(const std::vector<std::uint8_t>& b, std::uint8_t command) {
+    return b.size() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x00 && b[3] == 0x66 &&
+           (b[4] == 0x10 || b[4] == 0x11 || b[4] == 0x14 || b[4] == 0x15) && b[5] == command;
+}
+
+constexpr std::uint8_t kConnection = 0x01;
+constexpr std::uint8_t kConnectionError = 0x04;   // a Logic Control refused our answer
+
+// One line on the debugger's output, as the MIDI library reports its send errors.
+void DebugLine(const char* text) {
+    WCHAR wide[128];
+    std::size_t i = 0;
+    for (; text[i] != '\0' && i + 1 < std::size(wide); ++i) wide[i] = static_cast<WCHAR>(text[i]);
+    wide[i] = 0;
+    OutputDebugStringW(wide);
+}
 
 } // namespace
 
@@ -178,12 +201,29 @@ void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* 
         const std::vector<std::uint8_t>& b = sysex.buffer;
         // Connection message F0 00 00 66 m 01 ... F7: the unit came on line and shows nothing
         // of ours yet. The model byte is not compared with the unit's own.
-        const bool connection = complete && b.size() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x00 &&
-                                b[3] == 0x66 && (b[4] == 0x10 || b[4] == 0x11 || b[4] == 0x14 || b[4] == 0x15) &&
-                                b[5] == 0x01;
+        const bool connection = complete && IsMackieSysex(b, kConnection);
+        // A unit configured as a Logic Control stays dark until its challenge is answered; the
+        // answer goes first so that the unit is online when the resend reaches it, and carries
+        // the model byte the unit announced itself with. Only a whole connection message (the
+        // buffer holds all of it but the F7) carries a challenge to answer.
+        const bool answering = connection && protocol::NeedsConnectionAnswer(devices[unit].modelId) &&
+                               b.size() + 1 == protocol::kConnectionMessageSize;
+        protocol::Message answer;
+        if (answering)
+            answer = protocol::ConnectionAnswer(b[4], std::span<const std::uint8_t, 7>(b.data() + 6, 7),
+                                                std::span<const std::uint8_t, 4>(b.data() + 13, 4));
+        // The unit found our answer wrong. Answering again would only repeat it: say so once.
+        const bool refused = complete && IsMackieSysex(b, kConnectionError);
         sysex.state = SysexCollector::State::Idle;
         sysex.buffer.clear();
+        if (answering) send(unit, answer);
         if (connection) resendUnit(unit);
+        if (refused) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Mackie Control: unit %u refused the connection answer\n",
+                          static_cast<unsigned>(unit + 1));
+            DebugLine(text);
+        }
         return;
     }
 }
