@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DescribeCase{kToHost, "B0 3C 45", "jog -5"},
                       DescribeCase{kToHost, "F0 00 00 66 14 01 'EMU0001' 11 22 33 F7",
                                    "malformed sysex command 0x01: F0 00 00 66 14 01 45 4D 55 30 30 30 31 11 22 33 F7"},
+                      DescribeCase{kToHost, "F0 00 00 66 10 03 'EMU0001' F7", "connection confirmed serial 'EMU0001'"},
+                      DescribeCase{kToHost, "F0 00 00 66 11 04 'EMU0001' F7", "connection error serial 'EMU0001'"},
                       DescribeCase{kToHost, "D0 39", "unknown message D0 39"}));
 
 TEST(DescribeMessage, AcceptsANullPointerWithoutLength) {

@@ -22,6 +22,22 @@ std::string Lcd(std::uint8_t model, int position, const std::string& text) {
   return head + ("'" + text + "'") + " F7";
 }
 
+// The host's right answer to the default connection message (serial EMU0001, challenge
+// 11 22 33 44), worked out by hand: r1 = 0x11 + (0x22 ^ 0x0A) - 0x44 = -11 -> 75,
+// r2 = 3 ^ 0x55 = 56, r3 = (0x44 - 0xCC) ^ 0x33 -> 4B, r4 = 0x22 - 0x33 + 0x4B0 -> 1F.
+std::string RightAnswer(std::uint8_t model) {
+  char head[32];
+  std::snprintf(head, sizeof head, "F0 00 00 66 %02X 02 ", model);
+  return head + std::string("'EMU0001' 75 56 4B 1F F7");
+}
+
+// A Logic Control as it is once the host has answered it.
+Unit ConnectedLogicControl(std::uint8_t model) {
+  Unit unit(model);
+  unit.Receive(Hex(RightAnswer(model)));
+  return unit;
+}
+
 bool AnyProblemContains(const Unit& unit, const std::string& part) {
   for (const std::string& problem : unit.Problems()) {
     if (problem.find(part) != std::string::npos) return true;
@@ -259,7 +275,7 @@ TEST(UnitTimeDisplay, ShowsTenCellsLeftToRightWithDots) {
 }
 
 TEST(UnitAssignmentDisplay, ShowsLeftThenRightCharacter) {
-  Unit unit(0x10);
+  Unit unit = ConnectedLogicControl(0x10);
   EXPECT_EQ(unit.AssignmentDisplay(), "  ");
   Feed(unit, {"B0 4B 14", "B0 4A 12"});
   EXPECT_EQ(unit.AssignmentDisplay(), "TR");
@@ -319,6 +335,161 @@ TEST(UnitReplies, IdentityRequestIsAnsweredOnlyWhenAsked) {
   const auto replies = answering.Receive(Hex("F0 7E 7F 06 01 F7"));
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0], answering.ConnectionMessage());
+}
+
+// ------------------------------------------------------------------ Logic Control handshake
+
+// What a host shows on a unit: LCD, LED, motor, ring, meter, meter mode, and on a master the
+// time and assignment displays.
+std::vector<std::string> HostPicture(std::uint8_t model) {
+  char mm[3];
+  std::snprintf(mm, sizeof mm, "%02X", model);
+  std::vector<std::string> messages = {Lcd(model, 0, "Kick"), "90 18 7F", "E0 00 40", "B0 30 16", "D0 07",
+                                       "F0 00 00 66 " + std::string(mm) + " 20 01 07 F7"};
+  if (IsMasterModel(model)) {
+    messages.push_back("B0 40 31");
+    messages.push_back("B0 4B 14");
+  }
+  return messages;
+}
+
+void ExpectShowsNothing(const Unit& unit) {
+  EXPECT_EQ(unit.LcdLine(0), Pad56("")) << unit.Render();
+  EXPECT_EQ(unit.Led(0x18), LedState::Off);
+  EXPECT_EQ(unit.Ring(0), 0);
+  EXPECT_EQ(unit.MeterLevel(0), 0);
+  EXPECT_EQ(unit.MeterMode(1), 0);
+  EXPECT_EQ(unit.TimeDisplay(), std::string(10, ' '));
+  EXPECT_EQ(unit.AssignmentDisplay(), "  ");
+}
+
+void ExpectShowsHostPicture(const Unit& unit) {
+  EXPECT_EQ(unit.LcdLine(0), Pad56("Kick")) << unit.Render();
+  EXPECT_EQ(unit.Led(0x18), LedState::On);
+  EXPECT_EQ(unit.Fader(0), 0x2000);
+  EXPECT_EQ(unit.Ring(0), 0x16);
+  EXPECT_EQ(unit.MeterLevel(0), 7);
+  EXPECT_EQ(unit.MeterMode(1), 7);
+  if (unit.IsMaster()) {
+    EXPECT_EQ(unit.TimeDisplay(), "         1");
+    EXPECT_EQ(unit.AssignmentDisplay(), "T ");
+  }
+}
+
+TEST(UnitHandshake, LogicControlShowsNothingUntilTheHostAnswersRightThenConfirms) {
+  for (std::uint8_t model : {kLogicControl, kLogicControlXt}) {
+    SCOPED_TRACE(ModelName(model));
+    char mm[3];
+    std::snprintf(mm, sizeof mm, "%02X", model);
+    Unit unit(model);
+    EXPECT_FALSE(unit.Online());
+    EXPECT_TRUE(unit.WaitingForHost());
+    EXPECT_NE(unit.Render().find("offline, waiting for the host's connection answer\n"), std::string::npos)
+        << unit.Render();
+
+    // Waiting, it drops what it would show; that is no fault of the host's.
+    Feed(unit, HostPicture(model));
+    ExpectShowsNothing(unit);
+    EXPECT_EQ(unit.Fader(0), 0) << "nor do its motors follow";
+    EXPECT_FALSE(unit.Online());
+    EXPECT_EQ(unit.ProblemCount(), 0u) << ProblemText(unit);
+    // It tells a host that asks who it is, with the challenge to answer.
+    const auto query = Feed(unit, {"F0 00 00 66 " + std::string(mm) + " 00 F7"});
+    ASSERT_EQ(query.size(), 1u);
+    EXPECT_EQ(HexBytes(query[0]), HexBytes(Hex("F0 00 00 66 " + std::string(mm) + " 01 'EMU0001' 11 22 33 44 F7")));
+
+    const auto confirmed = Feed(unit, {RightAnswer(model)});
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(HexBytes(confirmed[0]), HexBytes(Hex("F0 00 00 66 " + std::string(mm) + " 03 'EMU0001' F7")));
+    EXPECT_TRUE(unit.Online());
+    EXPECT_FALSE(unit.WaitingForHost());
+    Feed(unit, HostPicture(model));
+    ExpectShowsHostPicture(unit);
+    EXPECT_EQ(unit.ProblemCount(), 0u) << ProblemText(unit);
+  }
+}
+
+TEST(UnitHandshake, AnswerIsWorkedOutFromTheUnitsOwnSerialAndChallenge) {
+  // l4 = 7F drives r1 and r4 through negative and large intermediates:
+  // r1 = 0 + 0x0A - 0x7F = -117 -> 0B, r2 = 0 ^ 0x7F = 7F, r3 = 0x7F ^ 0 = 7F,
+  // r4 = 0xF0 ^ 0x7F0 = 0x700 -> 00.
+  Unit unit(0x11, {.serial = "LCX0042", .challenge = {0x00, 0x00, 0x00, 0x7F}});
+  EXPECT_EQ(HexBytes(unit.ConnectionMessage()), HexBytes(Hex("F0 00 00 66 11 01 'LCX0042' 00 00 00 7F F7")));
+  EXPECT_EQ(HexBytes(Feed(unit, {"F0 00 00 66 11 02 'LCX0042' 0B 7F 7F 00 F7"}).at(0)),
+            HexBytes(Hex("F0 00 00 66 11 03 'LCX0042' F7")));
+  EXPECT_TRUE(unit.Online());
+}
+
+TEST(UnitHandshake, WrongAnswerIsRefusedAndTheUnitStaysDark) {
+  struct Case {
+    const char* what;
+    const char* answer;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"one answer byte off", "F0 00 00 66 10 02 'EMU0001' 75 56 4B 1E F7", "wrong connection answer, expected 75 56 4B 1F"},
+      {"the answer to another challenge", "F0 00 00 66 10 02 'EMU0001' 0A 00 00 70 F7", "wrong connection answer"},
+      {"another unit's serial", "F0 00 00 66 10 02 'EMU0002' 75 56 4B 1F F7", "another serial number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unit unit(0x10);
+    const auto replies = Feed(unit, {c.answer});
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(HexBytes(replies[0]), HexBytes(Hex("F0 00 00 66 10 04 'EMU0001' F7")));
+    EXPECT_FALSE(unit.Online());
+    ASSERT_EQ(unit.Problems().size(), 1u) << ProblemText(unit);
+    EXPECT_NE(unit.Problems()[0].find(c.problem), std::string::npos) << ProblemText(unit);
+    Feed(unit, HostPicture(0x10));
+    ExpectShowsNothing(unit);
+    // The right answer still brings it online.
+    EXPECT_EQ(Feed(unit, {RightAnswer(0x10)}).size(), 1u);
+    EXPECT_TRUE(unit.Online());
+  }
+  // Nor is a malformed answer taken: it is no answer at all.
+  Unit unit(0x10);
+  EXPECT_TRUE(Feed(unit, {"F0 00 00 66 10 02 'EMU0001' 75 56 4B F7"}).empty());
+  EXPECT_FALSE(unit.Online());
+  EXPECT_TRUE(AnyProblemContains(unit, "malformed sysex command 0x02")) << ProblemText(unit);
+}
+
+TEST(UnitHandshake, GoingOfflineBlanksALogicControlUntilItIsAnsweredAgain) {
+  Unit unit = ConnectedLogicControl(0x10);
+  Feed(unit, HostPicture(0x10));
+  unit.Receive(Hex("F0 00 00 66 10 0F 7F F7"));
+  EXPECT_FALSE(unit.Online());
+  EXPECT_TRUE(unit.WaitingForHost());
+  ExpectShowsNothing(unit);
+  EXPECT_EQ(unit.Fader(0), 0x2000) << "the motors do not move by themselves";
+  Feed(unit, HostPicture(0x10));
+  EXPECT_EQ(unit.LcdLine(0), Pad56("")) << "addressing it is not enough";
+  Feed(unit, {RightAnswer(0x10)});
+  Feed(unit, HostPicture(0x10));
+  ExpectShowsHostPicture(unit);
+  EXPECT_EQ(unit.ProblemCount(), 0u) << ProblemText(unit);
+
+  // A wrong answer to a connected unit takes it offline as well.
+  EXPECT_EQ(HexBytes(Feed(unit, {"F0 00 00 66 10 02 'EMU0001' 00 00 00 00 F7"}).at(0)),
+            HexBytes(Hex("F0 00 00 66 10 04 'EMU0001' F7")));
+  EXPECT_FALSE(unit.Online());
+  ExpectShowsNothing(unit);
+}
+
+TEST(UnitHandshake, MackieControlNeedsNoAnswerAndIgnoresOne) {
+  for (std::uint8_t model : {kMackieControl, kMackieControlXt}) {
+    SCOPED_TRACE(ModelName(model));
+    Unit unit(model);
+    EXPECT_TRUE(unit.Online());
+    EXPECT_FALSE(unit.WaitingForHost());
+    Feed(unit, HostPicture(model));
+    ExpectShowsHostPicture(unit);
+    char answer[64];
+    std::snprintf(answer, sizeof answer, "F0 00 00 66 %02X 02 'OTHER01' 00 00 00 00 F7", model);
+    EXPECT_TRUE(Feed(unit, {answer}).empty());
+    EXPECT_TRUE(unit.Online());
+    ExpectShowsHostPicture(unit);
+    EXPECT_EQ(unit.ProblemCount(), 0u) << ProblemText(unit);
+  }
 }
 
 struct ProblemCase {

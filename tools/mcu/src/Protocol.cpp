@@ -138,6 +138,12 @@ std::string DescribeMackieSysex(bool towardsUnit, std::span<const std::uint8_t> 
       case 0x01:
         if (n == 18) return "connection message serial " + Quoted(m.subspan(6, 7)) + " challenge " + HexBytes(m.subspan(13, 4));
         break;
+      case 0x03:
+        if (n == 14) return "connection confirmed serial " + Quoted(m.subspan(6, 7));
+        break;
+      case 0x04:
+        if (n == 14) return "connection error serial " + Quoted(m.subspan(6, 7));
+        break;
       case 0x14:
         if (n == 12) return "version reply " + Quoted(m.subspan(6, 5));
         break;
@@ -204,6 +210,18 @@ std::string DescribeMeter(std::uint8_t data) {
 
 bool IsKnownModel(std::uint8_t model) {
   return model == kMackieControl || model == kMackieControlXt || model == kLogicControl || model == kLogicControlXt;
+}
+
+bool NeedsHostAnswer(std::uint8_t model) { return model == kLogicControl || model == kLogicControlXt; }
+
+std::array<std::uint8_t, 4> HostAnswer(const std::array<std::uint8_t, 4>& challenge) {
+  // Computed in int: intermediate values go negative or above 0x7F; only the low seven bits
+  // of each result travel.
+  const int l1 = challenge[0], l2 = challenge[1], l3 = challenge[2], l4 = challenge[3];
+  return {static_cast<std::uint8_t>(0x7F & (l1 + (l2 ^ 0x0A) - l4)),
+          static_cast<std::uint8_t>(0x7F & ((l3 >> 4) ^ (l1 + l4))),
+          static_cast<std::uint8_t>(0x7F & ((l4 - (l3 << 2)) ^ (l1 | l2))),
+          static_cast<std::uint8_t>(0x7F & (l2 - l3 + (0xF0 ^ (l4 << 4))))};
 }
 
 bool IsMasterModel(std::uint8_t model) { return model == kMackieControl || model == kLogicControl; }

@@ -55,7 +55,7 @@ std::string Unit::Render() const {
   std::string out;
   out.reserve(2048);
   out += ModelName(model) + " (0x" + HexBytes(std::span<const std::uint8_t>(&model, 1)) + ") " +
-         (online ? "online" : "offline") + "\n";
+         (online ? "online" : WaitingForHost() ? "offline, waiting for the host's connection answer" : "offline") + "\n";
 
   // LCD: exactly the 56 columns of each line, strip numbers over the start of each cell.
   out += "     ";

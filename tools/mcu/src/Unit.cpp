@@ -29,6 +29,8 @@ constexpr std::uint8_t kAssignmentLeft = 0x4B;
 constexpr std::uint8_t kDeviceQuery = 0x00;
 constexpr std::uint8_t kConnection = 0x01;
 constexpr std::uint8_t kHostConnectionReply = 0x02;
+constexpr std::uint8_t kConnectionConfirmed = 0x03;
+constexpr std::uint8_t kConnectionError = 0x04;
 constexpr std::uint8_t kGoOffline = 0x0F;
 constexpr std::uint8_t kLcdWrite = 0x12;
 constexpr std::uint8_t kVersionRequest = 0x13;
@@ -56,7 +58,10 @@ std::uint8_t Relative(int ticks) {
 
 }  // namespace
 
-Unit::Unit(std::uint8_t modelByte, UnitOptions unitOptions) : model(modelByte), options(std::move(unitOptions)) {
+// A Logic Control powers up offline and waits for the host's answer; a Mackie Control is
+// online from the start.
+Unit::Unit(std::uint8_t modelByte, UnitOptions unitOptions)
+    : model(modelByte), options(std::move(unitOptions)), online(!NeedsHostAnswer(modelByte)) {
   if (!IsKnownModel(model)) throw std::invalid_argument("unknown model byte " + Hex0x(model));
   if (options.serial.size() != 7 || !IsAscii(options.serial))
     throw std::invalid_argument("serial must be 7 ASCII characters");
@@ -101,9 +106,50 @@ void Unit::ClearProblems() {
 // A Mackie Control works without a handshake: whatever the host shows on it brings a unit
 // that went offline back on line.
 void Unit::HostSpoke() {
-  if (online) return;
+  // A Logic Control comes online only through the host's connection answer.
+  if (online || NeedsHostAnswer(model)) return;
   online = true;
   Changed(Area::Status);
+}
+
+// Offline, a Logic Control shows and lights nothing of the host's; its faders stay where
+// they are (the motors do not move by themselves). A Mackie Control keeps showing what it
+// showed until the host addresses it again.
+void Unit::GoOffline() {
+  if (!online) return;
+  online = false;
+  Changed(Area::Status);
+  if (!NeedsHostAnswer(model)) return;
+  for (auto& line : lcd) line.fill(0x20);
+  leds.fill(LedState::Off);
+  rings.fill(0);
+  meterLevel.fill(0);
+  meterSinceStep.fill(0.0);
+  meterOverload.fill(false);
+  meterMode.fill(0);
+  timeDigits.fill(0x20);
+  assignmentLeft = assignmentRight = 0x20;
+  for (Area area : {Area::Lcd, Area::Leds, Area::Rings, Area::Meters, Area::Displays}) Changed(area);
+}
+
+// F0 00 00 66 m 02 s1..s7 r1..r4 F7, the host's answer to the connection message.
+void Unit::ReceiveHostAnswer(std::span<const std::uint8_t> m, std::vector<Bytes>& replies) {
+  if (!NeedsHostAnswer(model)) return;  // a Mackie Control needs none and ignores it
+  const bool serialMatches = std::equal(options.serial.begin(), options.serial.end(), m.begin() + 6);
+  const std::array<std::uint8_t, 4> expected = HostAnswer(options.challenge);
+  const bool answerMatches = std::equal(expected.begin(), expected.end(), m.begin() + 13);
+  if (serialMatches && answerMatches) {
+    replies.push_back(ConnectionConfirmed());
+    if (!online) {
+      online = true;
+      Changed(Area::Status);
+    }
+    return;
+  }
+  Problem(m, serialMatches ? "wrong connection answer, expected " + HexBytes(expected)
+                           : "connection answer for another serial number");
+  replies.push_back(ConnectionError());
+  GoOffline();
 }
 
 int Unit::CheckChannel(int channel, bool allowMaster) const {
@@ -165,6 +211,7 @@ void Unit::ReceiveShort(std::span<const std::uint8_t> m) {
       state = (velocity & 1) ? LedState::Blink : LedState::Off;
       Problem(m, "LED velocity " + Hex0x(velocity) + " is none of 00, 01, 7F");
     }
+    if (Ignoring()) return;
     if (leds[note] != state) {
       leds[note] = state;
       Changed(Area::Leds);
@@ -175,17 +222,19 @@ void Unit::ReceiveShort(std::span<const std::uint8_t> m) {
   } else if (status == kMeter) {
     const int channel = m[1] >> 4;  // a data byte: 0..7
     const int value = m[1] & 0x0F;
+    if (value == 0x0D) {
+      Problem(m, "undefined meter value 0xD");
+      return;
+    }
+    if (Ignoring()) return;
     if (value <= kMeterMax) {
       SetMeterLevel(channel, value);
-    } else if (value == 0x0E || value == 0x0F) {
+    } else {  // 0x0E sets the overload LED, 0x0F clears it
       const bool overload = value == 0x0E;
       if (meterOverload[channel] != overload) {
         meterOverload[channel] = overload;
         Changed(Area::Meters);
       }
-    } else {
-      Problem(m, "undefined meter value 0xD");
-      return;
     }
     HostSpoke();
   } else if (status >= kPitchBend && status <= kMasterPitchBend) {
@@ -194,6 +243,7 @@ void Unit::ReceiveShort(std::span<const std::uint8_t> m) {
       Problem(m, "master fader message to an extender, which has no master fader");
       return;
     }
+    if (Ignoring()) return;
     const auto value = static_cast<std::uint16_t>((m[2] << 7) | m[1]);
     motorTarget[channel] = value;
     if (!touched[channel] && faderPosition[channel] != value) {
@@ -217,6 +267,7 @@ void Unit::ReceiveController(std::span<const std::uint8_t> m) {
   const std::uint8_t value = m[2];
   if (controller >= kRing && controller < kRing + kStrips) {
     if ((value & 0x0F) > 11) Problem(m, "ring position " + std::to_string(value & 0x0F) + ": the ring has 11 LEDs");
+    if (Ignoring()) return;
     const int channel = controller - kRing;
     if (rings[channel] != value) {
       rings[channel] = value;
@@ -233,6 +284,7 @@ void Unit::ReceiveController(std::span<const std::uint8_t> m) {
       return;
     }
     if (detail::SegmentChar(value) == '\0') Problem(m, "display code " + Hex0x(value) + " has no known character");
+    if (Ignoring()) return;
     std::uint8_t& cell = timeDigit ? timeDigits[controller - kTimeDigit]
                                    : (controller == kAssignmentLeft ? assignmentLeft : assignmentRight);
     if (cell != value) {
@@ -308,16 +360,11 @@ void Unit::ReceiveMackieSysex(std::span<const std::uint8_t> m, std::vector<Bytes
       return;
     case kHostConnectionReply:
       if (n != 18) return malformed();
-      if (!std::equal(options.serial.begin(), options.serial.end(), m.begin() + 6))
-        Problem(m, "host connection reply for another serial number");
-      HostSpoke();
+      ReceiveHostAnswer(m, replies);
       return;
     case kGoOffline:
       if (!goOffline) return malformed();
-      if (online) {
-        online = false;
-        Changed(Area::Status);
-      }
+      GoOffline();
       return;
     case kLcdWrite:
       WriteLcd(m);
@@ -336,6 +383,7 @@ void Unit::ReceiveMackieSysex(std::span<const std::uint8_t> m, std::vector<Bytes
       }
       const std::uint8_t mode = m[7] & 0x07;
       if (m[7] != mode) Problem(m, "meter mode bits above bit 2 are undefined");
+      if (Ignoring()) return;
       if (meterMode[channel] != mode) {
         meterMode[channel] = mode;
         Changed(Area::Meters);
@@ -357,6 +405,7 @@ void Unit::WriteLcd(std::span<const std::uint8_t> m) {
   const int position = m[6];
   const auto text = m.subspan(7, m.size() - 8);
   if (text.empty()) Problem(m, "LCD message without characters");
+  const bool ignoring = Ignoring();
   int pastEnd = 0;
   bool changed = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -367,6 +416,7 @@ void Unit::WriteLcd(std::span<const std::uint8_t> m) {
       continue;
     }
     if (!detail::LcdHasGlyph(text[i])) Problem(m, "LCD character " + Hex0x(text[i]) + " has no known glyph");
+    if (ignoring) continue;
     std::uint8_t& cell = lcd[at / kLcdColumns][at % kLcdColumns];
     if (cell != text[i]) {
       cell = text[i];
@@ -517,6 +567,20 @@ std::pair<Bytes, Bytes> Unit::ConnectionMessageSplit(std::size_t firstLength) co
   if (firstLength < 1 || firstLength >= whole.size()) throw std::invalid_argument("split must leave bytes in both parts");
   return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(firstLength)),
           Bytes(whole.begin() + static_cast<std::ptrdiff_t>(firstLength), whole.end())};
+}
+
+Bytes Unit::ConnectionConfirmed() const {
+  Bytes message = MackieHeader(model, kConnectionConfirmed);
+  message.insert(message.end(), options.serial.begin(), options.serial.end());
+  message.push_back(0xF7);
+  return message;
+}
+
+Bytes Unit::ConnectionError() const {
+  Bytes message = MackieHeader(model, kConnectionError);
+  message.insert(message.end(), options.serial.begin(), options.serial.end());
+  message.push_back(0xF7);
+  return message;
 }
 
 Bytes Unit::VersionReply() const {

@@ -138,8 +138,12 @@ std::string TimeDisplayText(const mcu::Unit& unit) {
 std::vector<std::string> RenderUnit(const UnitView& view) {
     const mcu::Unit& unit = view.state;
     std::vector<std::string> lines;
+    const char* state = !view.plugged           ? "unplugged"
+                        : unit.Online()           ? "online"
+                        : unit.WaitingForHost()   ? "offline, waiting for host"   // a Logic Control not answered yet
+                                                  : "offline";
     lines.push_back("unit " + std::to_string(view.index) + " · " + mcu::ModelName(unit.Model()) + " · " +
-                    view.deviceName + " · " + (!view.plugged ? "unplugged" : unit.Online() ? "online" : "offline"));
+                    view.deviceName + " · " + state);
 
     std::string numbers = kMargin;
     for (int c = 0; c < mcu::Unit::kStrips; ++c) numbers += " " + std::to_string(c + 1) + "     ";

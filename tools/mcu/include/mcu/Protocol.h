@@ -2,6 +2,7 @@
 // names, message lengths and the decoded meaning of a message for traces.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,12 @@ inline constexpr std::uint8_t kLogicControl = 0x10;
 inline constexpr std::uint8_t kLogicControlXt = 0x11;
 
 bool IsKnownModel(std::uint8_t model);
+// Logic Control models (0x10, 0x11) come up offline and wait for the host to answer the
+// challenge of their connection message; Mackie Control models need no answer.
+bool NeedsHostAnswer(std::uint8_t model);
+// The four bytes a host answers to the challenge l1..l4 of a connection message.
+std::array<std::uint8_t, 4> HostAnswer(const std::array<std::uint8_t, 4>& challenge);
+
 // Masters (0x10, 0x14) carry the transport section, time and assignment displays and
 // the master fader; extenders (0x11, 0x15) only the eight strips.
 bool IsMasterModel(std::uint8_t model);
@@ -35,7 +42,8 @@ std::size_t ShortMessageLength(std::uint8_t status);
 
 // Decoded meaning of one whole message, for traces. towardsUnit: host -> unit (LEDs,
 // LCD, motors, rings, meters, displays, queries); otherwise unit -> host (buttons,
-// touches, fader moves, V-pot turns, jog, connection and version replies).
+// touches, fader moves, V-pot turns, jog, connection messages and their confirmation or
+// error, version replies).
 // Strips are numbered 1..8 as on the panel; LCD lines, columns and time digits from 0
 // as they are addressed in the protocol (time digit 0 is the rightmost).
 // Examples: "LCD line 0 col 7 'Vocals'", "LED Play on", "fader 3 touch",

@@ -55,9 +55,20 @@ class Unit {
   const UnitOptions& Options() const { return options; }
 
   // One whole message from the host (short message or complete sysex). Returns the
-  // messages the unit sends in answer (device query, version request, optionally the
-  // identity request); usually none. Anything a real unit would not accept is recorded in
+  // messages the unit sends in answer (device query, version request, a Logic Control's
+  // confirmation or error for the host's connection answer, optionally the identity
+  // request); usually none. Anything a real unit would not accept is recorded in
   // Problems() and otherwise ignored; this never throws for any input.
+  //
+  // A Logic Control (0x10, 0x11) comes up offline: it shows and lights nothing until the
+  // host answers the challenge of its connection message with F0 00 00 66 m 02, its serial
+  // and the four answer bytes (HostAnswer). A right answer brings it online and gets
+  // F0 00 00 66 m 03 + serial + F7; a wrong one gets ... 04 + serial + F7 and leaves it
+  // offline, blank (and is recorded as a problem: the host got it wrong). While it waits,
+  // what it would show (LCD, LEDs, motors, rings, meters, displays, meter modes) is
+  // dropped: it is understood and ignored, so it is no problem; malformed messages still
+  // are. It answers device queries and version requests meanwhile. A Mackie Control needs
+  // no answer and ignores one.
   std::vector<Bytes> Receive(std::span<const std::uint8_t> message);
   std::vector<Bytes> Receive(const std::uint8_t* data, std::size_t length);
 
@@ -100,9 +111,13 @@ class Unit {
   std::uint8_t TimeDigitCode(int digit) const;
   // Left then right character of the assignment display, with dots as in TimeDisplay.
   std::string AssignmentDisplay() const;
-  // False after a go-offline message; true again once the host addresses the unit with
-  // anything it shows or answers (a real Mackie Control needs no handshake).
+  // Mackie Control: false after a go-offline message; true again once the host addresses
+  // the unit with anything it shows or answers (it needs no handshake).
+  // Logic Control: false from power-up until the host's right connection answer, and again
+  // after a go-offline message or a wrong answer, until the next right answer.
   bool Online() const { return online; }
+  // A Logic Control that is offline and waits for the host's connection answer.
+  bool WaitingForHost() const { return NeedsHostAnswer(model) && !online; }
 
   // Messages a real unit would not accept or that look wrong, "<bytes>: <what>" each,
   // in arrival order, identical entries once. At most kMaxProblems entries are kept;
@@ -143,11 +158,19 @@ class Unit {
   std::pair<Bytes, Bytes> ConnectionMessageSplit(std::size_t firstLength) const;
   // F0 00 00 66 m 14 + 5 version bytes + F7.
   Bytes VersionReply() const;
+  // What a Logic Control sends for the host's connection answer: F0 00 00 66 m 03 + serial
+  // + F7 when it was right, ... 04 ... when it was wrong.
+  Bytes ConnectionConfirmed() const;
+  Bytes ConnectionError() const;
 
  private:
   void Problem(std::span<const std::uint8_t> message, const std::string& what);
   void Changed(Area area);
   void HostSpoke();
+  // A Logic Control waiting for the host drops what it would show.
+  bool Ignoring() const { return WaitingForHost(); }
+  void GoOffline();
+  void ReceiveHostAnswer(std::span<const std::uint8_t> message, std::vector<Bytes>& replies);
   void ReceiveShort(std::span<const std::uint8_t> message);
   void ReceiveSysex(std::span<const std::uint8_t> message, std::vector<Bytes>& replies);
   void ReceiveMackieSysex(std::span<const std::uint8_t> message, std::vector<Bytes>& replies);
@@ -161,7 +184,7 @@ class Unit {
 
   std::uint8_t model;
   UnitOptions options;
-  bool online = true;
+  bool online;
 
   std::array<std::array<std::uint8_t, kLcdColumns>, kLcdLines> lcd{};
   std::array<LedState, 128> leds{};
