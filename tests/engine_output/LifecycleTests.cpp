@@ -70,6 +70,9 @@ protected:
         rig.Session().SetTimeDisplay(2, u"01:02:03:04");
         rig.Session().SetPlaying(true);
         Start();
+        // A Logic Control shows nothing until the surface has answered it.
+        for (EmulatedUnit* unit : units)
+            if (unit->WaitingForHost()) unit->SwitchOn();
         Tick(20);
         Forget();
     }

@@ -42,8 +42,8 @@ std::string Hex(const std::vector<Bytes>& messages) {
 
 // ---- EmulatedUnit -----------------------------------------------------------------------
 
-EmulatedUnit::EmulatedUnit(std::uint8_t model, std::u16string name, std::uint16_t product)
-    : model(model), name(std::move(name)), product(product), unit(model) {
+EmulatedUnit::EmulatedUnit(std::uint8_t model, std::u16string name, std::uint16_t product, mcu::UnitOptions options)
+    : model(model), name(std::move(name)), product(product), unit(model, std::move(options)) {
     AddDevices();
 }
 
@@ -68,17 +68,15 @@ void EmulatedUnit::AddOutputDevice() {
     info.product = product;
     info.name = name;
     outputDevice = win32stub::AddOutputDevice(info);
-    // Whatever the plug-in sends reaches the emulated unit on the sending thread; the unit's
-    // own answers (a connection message to a device query) go back into its input.
+    // Whatever the plug-in sends reaches the emulated unit on the sending thread, which may
+    // be the plug-in's input callback holding the surface's lock; the unit's answers wait in
+    // a queue until SendReplies hands them back from the test's thread.
     win32stub::SetOutputCapture(outputDevice, false);
     win32stub::SetOutputObserver(outputDevice, [this](const win32stub::SentMessage& message) {
-        std::vector<Bytes> replies;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            received.push_back(message.bytes);
-            replies = unit.Receive(message.bytes.data(), message.bytes.size());
-        }
-        (void)replies;   // a device query is not something the plug-in sends
+        std::lock_guard<std::mutex> lock(mutex);
+        received.push_back(message.bytes);
+        for (Bytes& reply : unit.Receive(message.bytes.data(), message.bytes.size()))
+            pendingReplies.push_back(std::move(reply));
     });
 }
 
@@ -90,6 +88,8 @@ void EmulatedUnit::RemoveDevices() {
     if (inputDevice != 0) win32stub::RemoveInputDevice(inputDevice);
     inputDevice = 0;
     outputDevice = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    pendingReplies.clear();   // answers to a cable that is gone
 }
 
 void EmulatedUnit::Unplug() { RemoveDevices(); }
@@ -141,6 +141,40 @@ void EmulatedUnit::Send(const Bytes& message) {
         }
     }
     win32stub::WaitForInputDelivered(device);
+    SendReplies();
+}
+
+namespace {
+// Replies sent from within SendReplies go through Send, which would start another round of
+// replies; the outermost call on the thread does all the rounds.
+thread_local bool tSendingReplies = false;
+} // namespace
+
+std::size_t EmulatedUnit::SendReplies() {
+    if (tSendingReplies) return 0;
+    tSendingReplies = true;
+    // A real exchange ends within a round or two (connection message, answer, confirmation).
+    constexpr int kRounds = 8;
+    std::size_t sent = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<Bytes> replies;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            replies.swap(pendingReplies);
+        }
+        if (replies.empty()) {
+            tSendingReplies = false;
+            return sent;
+        }
+        for (const Bytes& reply : replies) Send(reply);
+        sent += replies.size();
+    }
+    tSendingReplies = false;
+    ADD_FAILURE() << "the unit and the plug-in keep answering each other; still queued:\n" << Hex([this] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return pendingReplies;
+    }());
+    return sent;
 }
 
 #define MACKIE_LOCKED(expression)                    \
@@ -157,6 +191,7 @@ std::uint8_t EmulatedUnit::MeterMode(int channel) const { MACKIE_LOCKED(unit.Met
 std::string EmulatedUnit::TimeDisplay() const { MACKIE_LOCKED(unit.TimeDisplay()); }
 std::string EmulatedUnit::AssignmentDisplay() const { MACKIE_LOCKED(unit.AssignmentDisplay()); }
 bool EmulatedUnit::Online() const { MACKIE_LOCKED(unit.Online()); }
+bool EmulatedUnit::WaitingForHost() const { MACKIE_LOCKED(unit.WaitingForHost()); }
 std::vector<std::string> EmulatedUnit::Problems() const { MACKIE_LOCKED(unit.Problems()); }
 std::size_t EmulatedUnit::ReceivedCount() const { MACKIE_LOCKED(received.size()); }
 
@@ -194,11 +229,11 @@ Rig::~Rig() {
     vekcore::utility::HighPrecisionTime::UseManualClock(false);
 }
 
-EmulatedUnit& Rig::AddUnit(std::uint8_t model) {
+EmulatedUnit& Rig::AddUnit(std::uint8_t model, mcu::UnitOptions options) {
     const std::size_t number = units.size() + 1;
     std::u16string name = model == 0x15 || model == 0x11 ? u"XT " : u"MCU ";
     name += Decimal(static_cast<std::uint32_t>(number));
-    units.push_back(std::make_unique<EmulatedUnit>(model, name, static_cast<std::uint16_t>(number)));
+    units.push_back(std::make_unique<EmulatedUnit>(model, name, static_cast<std::uint16_t>(number), std::move(options)));
     return *units.back();
 }
 

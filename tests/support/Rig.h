@@ -24,7 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 // port, "<name> Out" is where the plug-in's output port sends).
 class EmulatedUnit {
 public:
-    EmulatedUnit(std::uint8_t model, std::u16string name, std::uint16_t product);
+    EmulatedUnit(std::uint8_t model, std::u16string name, std::uint16_t product, mcu::UnitOptions options = {});
     ~EmulatedUnit();
     EmulatedUnit(const EmulatedUnit&) = delete;
     EmulatedUnit& operator=(const EmulatedUnit&) = delete;
@@ -37,14 +37,23 @@ public:
     // Unit -> plug-in. Short messages go as one MIM_DATA each (several in a row: one per three
     // bytes); a system-exclusive message (F0 first, data bytes, F7) into the input buffers the
     // plug-in queued with the driver, as on Windows; one without its F7 was cut short and
-    // comes back to the plug-in as a broken buffer. Returns once the plug-in has handled it.
+    // comes back to the plug-in as a broken buffer. Returns once the plug-in has handled it and
+    // the unit's replies to what the plug-in sent meanwhile (SendReplies).
     void Send(const Bytes& message);
+    // What the unit answered to the plug-in's messages (a Logic Control's confirmation or
+    // error for the connection answer, replies to queries) is queued where the plug-in sent
+    // it and goes back here, from the caller's thread, until the exchange ends. An exchange
+    // that never ends fails the test. Returns how many messages went back.
+    std::size_t SendReplies();
     void Press(std::uint8_t note) { Send(Emulator().Press(note)); }
     void Release(std::uint8_t note) { Send(Emulator().Release(note)); }
     void Click(std::uint8_t note) {
         Press(note);
         Release(note);
     }
+    // The unit is switched on while the plug-in listens: it sends its connection message. A
+    // Logic Control comes online once the plug-in's answer is right.
+    void SwitchOn() { Send(Emulator().ConnectionMessage()); }
 
     // What the unit shows (locked copies; the plug-in may be sending meanwhile).
     std::string Render() const;
@@ -57,6 +66,7 @@ public:
     std::string TimeDisplay() const;
     std::string AssignmentDisplay() const;
     bool Online() const;
+    bool WaitingForHost() const;   // a Logic Control not answered yet (see mcu::Unit)
 
     // Raw messages the unit received since the last take, in order.
     std::vector<Bytes> TakeReceived();
@@ -94,6 +104,7 @@ private:
     mutable std::mutex mutex;
     mcu::Unit unit;
     std::vector<Bytes> received;
+    std::vector<Bytes> pendingReplies;
 };
 
 class Rig {
@@ -107,8 +118,10 @@ public:
     OrvexInstanceData Instance() const { return instance; }
     const hostsim::SurfaceInterfaces& Surface() const { return surface; }
 
-    // Adds an emulated unit on new virtual devices (not configured yet).
-    EmulatedUnit& AddUnit(std::uint8_t model);
+    // Adds an emulated unit on new virtual devices (not configured yet). A Logic Control
+    // (0x10, 0x11) comes up offline and shows nothing until the plug-in answers its
+    // connection message (see mcu::Unit).
+    EmulatedUnit& AddUnit(std::uint8_t model, mcu::UnitOptions options = {});
     EmulatedUnit& Unit(std::size_t index) { return *units.at(index); }
 
     // Settings text of a chain of these units, in this order.
