@@ -156,9 +156,16 @@ TEST(SurfaceUnderLoad, InputOnEveryUnitWhileTheHostReconfiguresSuspendsAndReplug
         }
         rig.Tick();
     }
+    // On a loaded machine the flooders may have had little time during the rounds: keep the
+    // host's thread running until they have sent a fair amount (the watchdog bounds the wait),
+    // so the run always has real input racing the host.
+    while (sent.load() < 3u * kRounds) {
+        rig.Tick();
+        rig.Pump();
+        std::this_thread::yield();
+    }
     stop = true;
     for (std::thread& flooder : flooders) flooder.join();
-    EXPECT_GT(sent.load(), 3u * kRounds) << "the units hardly sent anything";
 
     // Still in working order: the whole chain again, and a key reaches the host.
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Settings({&master, &xt, &logic})));
