@@ -205,6 +205,13 @@ void MackieControlSurface::openPorts(std::uint32_t unit) {
             // the surface is suspended.
             const protocol::Message request = protocol::IdentityRequest();
             device.outputPort->SendMessage(request.data(), request.size);
+            // A Logic Control switched on before its port opened announced itself to nobody
+            // and stays dark until it is answered: ask it to announce itself again. Mackie
+            // Control units need no answer, and their announcement would only repaint them.
+            if (protocol::NeedsConnectionAnswer(device.modelId)) {
+                const protocol::Message query = protocol::DeviceQuery(device.modelId);
+                device.outputPort->SendMessage(query.data(), query.size);
+            }
         }
     }
 }

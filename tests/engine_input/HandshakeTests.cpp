@@ -1,6 +1,7 @@
 // A Logic Control comes up dark and waits for the host to answer the challenge in its
 // connection message; the surface answers it, then resends everything. A Mackie Control needs
 // no answer. A unit that refuses the answer is reported once on the debugger output.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -74,20 +75,29 @@ std::size_t CountAnswers(const std::vector<Bytes>& received) {
     return n;
 }
 
+// Whether the units are switched on after the surface opened their ports (they then announce
+// themselves) or were on already (the surface asks them).
+enum class SwitchedOn { AfterStart, BeforeStart };
+
 struct Chain {
     Rig rig;
     std::vector<OrvexTrackId> tracks;
 
-    explicit Chain(const std::vector<std::pair<std::uint8_t, mcu::UnitOptions>>& units) {
-        for (const auto& [model, options] : units) rig.AddUnit(model, options);
+    explicit Chain(const std::vector<std::pair<std::uint8_t, mcu::UnitOptions>>& units,
+                   SwitchedOn switchedOn = SwitchedOn::AfterStart) {
+        for (const auto& [model, options] : units) {
+            EmulatedUnit& unit = rig.AddUnit(model, options);
+            if (switchedOn == SwitchedOn::AfterStart) unit.SwitchOff();
+        }
         tracks = rig.AddTracks(24);
         rig.Session().SetVolume(tracks[0], 0.0f);    // strip 1 of the first unit
         rig.Session().SetVolume(tracks[8], 0.0f);    // strip 1 of the second
         rig.Start();
         win32stub::TakeDebugOutput();
-        for (std::size_t u = 0; u < units.size(); ++u) rig.Unit(u).TakeReceived();
     }
 };
+
+bool IsDeviceQuery(const Bytes& m) { return m.size() == 7 && m[0] == 0xF0 && m[3] == 0x66 && m[5] == 0x00; }
 
 TEST(LogicControlHandshake, EachLogicUnitComesOnlineOnTheSurfacesAnswerAndThenShowsTheHost) {
     Chain chain({{0x10, Identity("LC00001", {0x11, 0x22, 0x33, 0x44})},
@@ -99,10 +109,6 @@ TEST(LogicControlHandshake, EachLogicUnitComesOnlineOnTheSurfacesAnswerAndThenSh
     for (std::size_t u = 0; u < 2; ++u) {
         SCOPED_TRACE("unit " + std::to_string(u));
         EmulatedUnit& unit = chain.rig.Unit(u);
-        // The surface drew on it at start; a waiting Logic Control showed none of it.
-        EXPECT_TRUE(unit.WaitingForHost()) << unit.Render();
-        EXPECT_EQ(std::string(56, ' '), unit.LcdLine(0)) << unit.Render();
-
         unit.TakeReceived();   // the other unit's resend redraws every unit's text
         unit.SwitchOn();
         const std::vector<Bytes> received = unit.TakeReceived();
@@ -137,6 +143,8 @@ TEST(LogicControlHandshake, AMackieControlGetsTheResendWithoutAnAnswer) {
 TEST(LogicControlHandshake, ARefusedAnswerIsReportedOnceAndNotRepeated) {
     Chain chain({{0x14, {}}, {0x10, {}}});
     EmulatedUnit& logic = chain.rig.Unit(1);
+    logic.PowerUp();
+    logic.TakeReceived();
     // The challenge changed on the way: the surface answers what it got, the unit finds the
     // answer wrong and says so.
     Bytes corrupted = logic.Emulator().ConnectionMessage();
@@ -160,6 +168,7 @@ TEST(LogicControlHandshake, ARefusedAnswerIsReportedOnceAndNotRepeated) {
 TEST(LogicControlHandshake, AConnectionMessageOfTheWrongLengthGetsTheResendButNoAnswer) {
     Chain chain({{0x10, mcu::UnitOptions{}}});
     EmulatedUnit& logic = chain.rig.Unit(0);
+    logic.PowerUp();
     const Bytes whole = logic.Emulator().ConnectionMessage();
     Bytes longer = whole;
     longer.insert(longer.end() - 1, 0x00);
@@ -176,6 +185,21 @@ TEST(LogicControlHandshake, AConnectionMessageOfTheWrongLengthGetsTheResendButNo
         EXPECT_GT(received.size(), 16u) << "the resend goes all the same";
         EXPECT_TRUE(logic.WaitingForHost());
     }
+}
+
+TEST(LogicControlHandshake, ALogicControlAlreadyOnWhenItsPortOpensIsAskedToAnnounceItselfAndComesOnline) {
+    Chain chain({{0x14, {}}, {0x10, Identity("LC00001", {0x11, 0x22, 0x33, 0x44})}}, SwitchedOn::BeforeStart);
+    const std::vector<Bytes> mackie = chain.rig.Unit(0).TakeReceived();
+    const std::vector<Bytes> logic = chain.rig.Unit(1).TakeReceived();
+    EXPECT_EQ(0u, std::count_if(mackie.begin(), mackie.end(), IsDeviceQuery)) << "a Mackie Control needs no answer\n"
+                                                                            << Hex(mackie);
+    ASSERT_GE(logic.size(), 3u);
+    EXPECT_EQ(Hex(Bytes{0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7}), Hex(logic[0])) << "the identity request";
+    EXPECT_EQ(Hex(Bytes{0xF0, 0x00, 0x00, 0x66, 0x10, 0x00, 0xF7}), Hex(logic[1])) << "the device query";
+    EXPECT_EQ(1u, CountAnswers(logic)) << Hex(logic);
+    EXPECT_TRUE(chain.rig.Unit(1).Online()) << chain.rig.Unit(1).Render();
+    EXPECT_EQ("Track  ", chain.rig.Unit(1).LcdCell(0, 0)) << chain.rig.Unit(1).Render();
+    EXPECT_TRUE(win32stub::TakeDebugOutput().empty());
 }
 
 } // namespace

@@ -33,10 +33,6 @@ Studio::Studio(Options options) : rig(options.hostKind) {
     master = session.AddMasterTrack(u"Master");
     if (!options.start) return;
     rig.Start();
-    // Logic Controls show nothing until the surface has answered them: they are switched on
-    // now that it listens.
-    for (std::size_t u = 0; u < unitCount; ++u)
-        if (rig.Unit(u).WaitingForHost()) rig.Unit(u).SwitchOn();
     Quiet();
 }
 

@@ -16,6 +16,7 @@ const std::uint8_t kMasterLeds[] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x5B, 0x
 std::vector<Bytes> ExpectedConfigure(std::uint8_t model, bool master, bool hostFlagLed) {
     std::vector<Bytes> e;
     e.push_back({0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7});   // identity request on opening the port
+    if (model == 0x10 || model == 0x11) e.push_back({0xF0, 0x00, 0x00, 0x66, model, 0x00, 0xF7});   // device query
     for (int pass = 0; pass < 2; ++pass) {                // while the chain is built, then again
         for (std::uint8_t c = 0; c < 8; ++c) e.push_back(MeterMode(model, c, 0x01));
         e.push_back(LcdClear(model, 1));
@@ -70,9 +71,6 @@ protected:
         rig.Session().SetTimeDisplay(2, u"01:02:03:04");
         rig.Session().SetPlaying(true);
         Start();
-        // A Logic Control shows nothing until the surface has answered it.
-        for (EmulatedUnit* unit : units)
-            if (unit->WaitingForHost()) unit->SwitchOn();
         Tick(20);
         Forget();
     }

@@ -152,9 +152,10 @@ TEST_F(TransportOutput, OnlyChangedDigitsAndChangedLedsAreSentAndToEveryMasterOn
     Start();
     ShowTime(2, u"01:02:03:04");
     const std::vector<Bytes> first = Take(0);
-    ASSERT_EQ(11u, first.size()) << "SMPTE on, then all ten digits from the left:\n" << mackietest::Hex(first);
+    // The displays start blank, and SMPTE leaves the rightmost digit blank.
+    ASSERT_EQ(10u, first.size()) << "SMPTE on, then nine digits from the left:\n" << mackietest::Hex(first);
     EXPECT_EQ(Short(0x90, kSmpte, 0x7F), first[0]);
-    for (std::uint8_t j = 0; j < 10; ++j) EXPECT_EQ(0x49 - j, first[1 + j][1]) << mackietest::Hex(first);
+    for (std::uint8_t j = 0; j < 9; ++j) EXPECT_EQ(0x49 - j, first[1 + j][1]) << mackietest::Hex(first);
     Forget();
 
     ShowTime(2, u"01:02:03:05");

@@ -74,6 +74,7 @@ void EmulatedUnit::AddOutputDevice() {
     win32stub::SetOutputCapture(outputDevice, false);
     win32stub::SetOutputObserver(outputDevice, [this](const win32stub::SentMessage& message) {
         std::lock_guard<std::mutex> lock(mutex);
+        if (!switchedOn) return;
         received.push_back(message.bytes);
         for (Bytes& reply : unit.Receive(message.bytes.data(), message.bytes.size()))
             pendingReplies.push_back(std::move(reply));
@@ -149,6 +150,19 @@ namespace {
 // replies; the outermost call on the thread does all the rounds.
 thread_local bool tSendingReplies = false;
 } // namespace
+
+void EmulatedUnit::SwitchOff() {
+    std::lock_guard<std::mutex> lock(mutex);
+    switchedOn = false;
+    pendingReplies.clear();
+}
+
+void EmulatedUnit::PowerUp() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (switchedOn) return;
+    unit = mcu::Unit(model, unit.Options());
+    switchedOn = true;
+}
 
 std::size_t EmulatedUnit::SendReplies() {
     if (tSendingReplies) return 0;
@@ -274,6 +288,8 @@ void Rig::CreateSurface() {
 void Rig::Pump() {
     win32stub::PumpMessages();
     host->DeliverNotifications();
+    // The units answer what the plug-in sent them meanwhile (a device query, say).
+    for (const auto& unit : units) unit->SendReplies();
 }
 
 void Rig::Tick(int count) {

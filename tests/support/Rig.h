@@ -51,9 +51,17 @@ public:
         Press(note);
         Release(note);
     }
-    // The unit is switched on while the plug-in listens: it sends its connection message. A
-    // Logic Control comes online once the plug-in's answer is right.
-    void SwitchOn() { Send(Emulator().ConnectionMessage()); }
+    // Units start switched on. A switched-off unit takes in nothing the plug-in sends (its
+    // cable stays plugged in). PowerUp switches it on in its power-up state (a Logic Control
+    // waiting for the host) without announcing itself; SwitchOn also sends the connection
+    // message, as a unit does when switched on (or again, when it already is). A Logic
+    // Control comes online once the plug-in's answer is right.
+    void SwitchOff();
+    void PowerUp();
+    void SwitchOn() {
+        PowerUp();
+        Send(Emulator().ConnectionMessage());
+    }
 
     // What the unit shows (locked copies; the plug-in may be sending meanwhile).
     std::string Render() const;
@@ -103,6 +111,7 @@ private:
     std::atomic<std::uint32_t> outputDevice{0};
     mutable std::mutex mutex;
     mcu::Unit unit;
+    bool switchedOn = true;
     std::vector<Bytes> received;
     std::vector<Bytes> pendingReplies;
 };

@@ -24,14 +24,16 @@ bool ReadField(std::u16string_view text, std::uint16_t& value) {
     return true;
 }
 
-mcu::UnitOptions OptionsFor(std::size_t index) {
+mcu::UnitOptions OptionsFor(std::size_t index, std::uint8_t model) {
     mcu::UnitOptions options;
     char serial[16];
     std::snprintf(serial, sizeof serial, "SIM%04u", static_cast<unsigned>(index % 10000));
     options.serial = serial;
     // The unit greets a host that asks who is there with its connection message, as a unit
-    // coming on line does; the plug-in asks every time it opens the unit's output port.
-    options.answerIdentityRequest = true;
+    // coming on line does; the plug-in asks every time it opens the unit's output port. A
+    // Logic Control is asked with a device query as well, which it answers anyway: answering
+    // both would announce it twice.
+    options.answerIdentityRequest = model != 0x10 && model != 0x11;
     return options;
 }
 
@@ -64,7 +66,7 @@ std::optional<win32stub::DeviceInfo> ParsePortId(const std::u16string& id, bool 
 SimUnit::SimUnit(std::size_t index, std::uint8_t model, std::optional<win32stub::DeviceInfo> input,
                  std::optional<win32stub::DeviceInfo> output, TraceFunction trace)
     : index(index), model(model), inputInfo(std::move(input)), outputInfo(std::move(output)), trace(std::move(trace)),
-      unit(model, OptionsFor(index)) {
+      unit(model, OptionsFor(index, model)) {
     AddDevices();
 }
 
