@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginPath.h"
 #include "vekcore/HighPrecisionTime.h"
 #include "vekcore/PropList.h"
 #include "vekcore/Strings.h"
@@ -227,7 +228,7 @@ Rig::Rig(std::uint32_t hostKind) {
     hostsim::Host::Options options;
     options.hostKind = hostKind;
     host = std::make_unique<hostsim::Host>(options);
-    plugin = std::make_unique<hostsim::LoadedPlugin>(*host, MACKIE_PLUGIN_PATH);
+    plugin = std::make_unique<hostsim::LoadedPlugin>(*host, PluginPath());
     if (plugin->EntryResult() != errNone || plugin->Startup() != errNone)
         throw std::runtime_error("the plug-in does not start");
     instance = plugin->NewInstance();

@@ -91,6 +91,9 @@ public:
     bool OutputOpen() const;
     // Input buffers the plug-in has queued with the unit's input driver (0 while not open).
     std::size_t InputBuffersHeld() const;
+    // The unit's virtual devices now (0 while unplugged), for the stand-in's own queries.
+    std::uint32_t InputDevice() const { return inputDevice; }
+    std::uint32_t OutputDevice() const { return outputDevice; }
     // What the emulated unit would not accept so far (see mcu::Unit::Problems).
     std::vector<std::string> Problems() const;
 

@@ -266,6 +266,8 @@ void BroadcastDeviceInterfaceChange(std::uintptr_t event) {
                                   u"\\\\?\\HID#VID_0000&PID_0000#1#{4d1e55b2-f16f-11cf-88cb-001111000030}");
 }
 
+#ifndef _WIN32
+// (Under Windows device changes are sent from a notifier thread: see WinMMWindows.cpp.)
 std::size_t PumpMessages() {
   std::size_t count = 0;
   MSG msg;
@@ -276,5 +278,6 @@ std::size_t PumpMessages() {
   }
   return count;
 }
+#endif
 
 }  // namespace win32stub

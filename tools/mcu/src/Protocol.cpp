@@ -59,7 +59,12 @@ std::array<std::string, 128> BuildButtonNames() {
 
 std::string Strip(int channel) { return std::to_string(channel + 1); }
 
-std::string Signed(int ticks) { return (ticks >= 0 ? "+" : "") + std::to_string(ticks); }
+// Built by appending: the "+" + to_string form trips a false -Wrestrict in GCC 12 (mingw).
+std::string Signed(int ticks) {
+  std::string text = ticks >= 0 ? "+" : "";
+  text += std::to_string(ticks);
+  return text;
+}
 
 bool IsWellFormedSysex(std::span<const std::uint8_t> m) {
   if (m.size() < 2 || m.front() != 0xF0 || m.back() != 0xF7) return false;

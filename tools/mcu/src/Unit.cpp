@@ -45,7 +45,16 @@ std::string Hex0x(unsigned value) {
   return "0x" + HexBytes(std::span<const std::uint8_t>(&b, 1));
 }
 
-Bytes MackieHeader(std::uint8_t model, std::uint8_t command) { return {0xF0, 0x00, 0x00, 0x66, model, command}; }
+// A whole Mackie system-exclusive message. Built byte by byte: inserting a body after a
+// six-byte header trips a false bounds warning in GCC 12's optimiser (mingw).
+template <typename... Parts>
+Bytes MackieSysex(std::uint8_t model, std::uint8_t command, const Parts&... body) {
+  Bytes message{0xF0, 0x00, 0x00, 0x66, model, command};
+  message.reserve(message.size() + (body.size() + ... + 1));
+  (..., [&] { for (std::uint8_t b : body) message.push_back(b); }());
+  message.push_back(0xF7);
+  return message;
+}
 
 bool IsAscii(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
@@ -554,13 +563,7 @@ Bytes Unit::TurnVPot(int channel, int ticks) const {
 
 Bytes Unit::Jog(int ticks) const { return {kController, kJog, Relative(ticks)}; }
 
-Bytes Unit::ConnectionMessage() const {
-  Bytes message = MackieHeader(model, kConnection);
-  message.insert(message.end(), options.serial.begin(), options.serial.end());
-  message.insert(message.end(), options.challenge.begin(), options.challenge.end());
-  message.push_back(0xF7);
-  return message;
-}
+Bytes Unit::ConnectionMessage() const { return MackieSysex(model, kConnection, options.serial, options.challenge); }
 
 std::pair<Bytes, Bytes> Unit::ConnectionMessageSplit(std::size_t firstLength) const {
   const Bytes whole = ConnectionMessage();
@@ -569,25 +572,10 @@ std::pair<Bytes, Bytes> Unit::ConnectionMessageSplit(std::size_t firstLength) co
           Bytes(whole.begin() + static_cast<std::ptrdiff_t>(firstLength), whole.end())};
 }
 
-Bytes Unit::ConnectionConfirmed() const {
-  Bytes message = MackieHeader(model, kConnectionConfirmed);
-  message.insert(message.end(), options.serial.begin(), options.serial.end());
-  message.push_back(0xF7);
-  return message;
-}
+Bytes Unit::ConnectionConfirmed() const { return MackieSysex(model, kConnectionConfirmed, options.serial); }
 
-Bytes Unit::ConnectionError() const {
-  Bytes message = MackieHeader(model, kConnectionError);
-  message.insert(message.end(), options.serial.begin(), options.serial.end());
-  message.push_back(0xF7);
-  return message;
-}
+Bytes Unit::ConnectionError() const { return MackieSysex(model, kConnectionError, options.serial); }
 
-Bytes Unit::VersionReply() const {
-  Bytes message = MackieHeader(model, kVersionReply);
-  message.insert(message.end(), options.version.begin(), options.version.end());
-  message.push_back(0xF7);
-  return message;
-}
+Bytes Unit::VersionReply() const { return MackieSysex(model, kVersionReply, options.version); }
 
 }  // namespace mcu

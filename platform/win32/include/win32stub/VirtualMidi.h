@@ -16,7 +16,16 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+// The same device model built as the winmm.dll replacement of the Windows test programs.
+#if defined(MACKIE_WIN32_BUILDING)
+#define WIN32STUB_CONTROL __declspec(dllexport)
+#else
+#define WIN32STUB_CONTROL __declspec(dllimport)
+#endif
+#else
 #define WIN32STUB_CONTROL __attribute__((visibility("default")))
+#endif
 
 namespace win32stub {
 
