@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command: native build and tests, the same tests under ASan+UBSan, the
-# concurrency tests under TSan, and the Windows cross-build with its export and import checks.
+# concurrency tests under TSan, the Windows cross-build with its export and import checks,
+# and the Windows test programs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,3 +25,6 @@ bash scripts/build.sh windows
 bash scripts/check-windows-exports.sh build-win/plugins/Mackie/Mackie.kplug
 bash scripts/check-windows-imports.sh build-win/plugins/Mackie/Mackie.kplug plugins/Mackie/host-imports.txt
 bash scripts/check-windows-imports-selftest.sh build-win/plugins/Mackie/Mackie.kplug plugins/Mackie/host-imports.txt
+
+echo "== Windows tests under Wine"
+bash scripts/test-windows.sh --no-build
