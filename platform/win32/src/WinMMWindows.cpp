@@ -1,6 +1,5 @@
-// What the device model needs under Windows, where it is built as a winmm.dll replacement and
-// the system's user32 and kernel32 are underneath: the process-wide state, and device arrival
-// and removal delivered to the application's windows.
+// Device arrival and removal under Windows, where the device model is built as a winmm.dll
+// replacement and the system's user32 and kernel32 are underneath.
 //
 // Windows tells a window about a device interface by *sending* WM_DEVICECHANGE with a pointer
 // to the broadcast (the system refuses to post that message with a pointer in it). A notifier
@@ -10,32 +9,13 @@
 // pumps, as with the Linux stand-in's posted messages.
 #include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "StubState.h"
-
-namespace win32stub::detail {
-
-State& GetState() {
-  static State* state = new State;
-  return *state;
-}
-
-std::uintptr_t NextHandleValue(State& state) {
-  std::uintptr_t value = state.nextHandle;
-  state.nextHandle += 0x10;
-  return value;
-}
-
-bool HasFault(const State& state, const Device& device, Fault fault) {
-  return state.faults.count(fault) != 0 || device.faults.count(fault) != 0;
-}
-
-}  // namespace win32stub::detail
 
 namespace {
 
