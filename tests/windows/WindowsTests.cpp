@@ -63,6 +63,9 @@ protected:
         extender = &rig.AddUnit(kMackieControlXT);
         for (const char16_t* name : kTrackNames) tracks.push_back(rig.Session().AddTrack(name));
         rig.Start();
+        // Each unit answers the identity request it was sent, as a unit does.
+        master->SendReplies();
+        extender->SendReplies();
         Settle();
     }
 
@@ -143,6 +146,22 @@ TEST_F(WindowsChain, FaderAndKeyInputOnTheDriverThreadsReachTheHost) {
         "mixer.MoveBank(step=16)",   // a bank is the whole chain's strips
     };
     EXPECT_EQ(expected, actions);
+}
+
+// System exclusive comes in only through input buffers the plug-in gave the driver
+// (midiInPrepareHeader, midiInAddBuffer with the system's MIDIHDR), back as MIM_LONGDATA.
+TEST_F(WindowsChain, AConnectionMessageInTheInputBuffersBringsTheUnitItsWholePictureAgain) {
+    const std::size_t held = extender->InputBuffersHeld();
+    ASSERT_GT(held, 0u);
+    extender->TakeReceived();
+
+    extender->Send(extender->Emulator().ConnectionMessage());
+    Settle();
+    const std::vector<Bytes> resent = extender->TakeReceived();
+    for (const char* name : {"FX", "Choir"}) EXPECT_TRUE(CarriesText(resent, name)) << name << "\n" << Hex(resent);
+    const Bytes firstFader = {0xE0, 0x7E, 0x5F};   // "FX" at 0 dB
+    EXPECT_NE(resent.end(), std::find(resent.begin(), resent.end(), firstFader)) << Hex(resent);
+    EXPECT_EQ(held, extender->InputBuffersHeld()) << "every buffer goes back to the driver";
 }
 
 TEST_F(WindowsChain, DeviceChangesReachThePluginWhenItsThreadPumpsAndAReturningUnitIsResent) {
