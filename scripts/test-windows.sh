@@ -70,7 +70,6 @@ if ! "$wine" wineboot --init >"$work/wineboot.log" 2>&1; then
   cat "$work/wineboot.log" >&2
   exit 1
 fi
-"$wineserver" -w
 
 failed=0
 run() {
