@@ -62,10 +62,7 @@ protected:
         master = &rig.AddUnit(kMackieControl);
         extender = &rig.AddUnit(kMackieControlXT);
         for (const char16_t* name : kTrackNames) tracks.push_back(rig.Session().AddTrack(name));
-        rig.Start();
-        // Each unit answers the identity request it was sent, as a unit does.
-        master->SendReplies();
-        extender->SendReplies();
+        rig.Start();   // the units answer their identity requests from the pump
         Settle();
     }
 
