@@ -507,6 +507,7 @@ TEST_P(UnitProblem, IsRecordedAndChangesNothingShown) {
   ASSERT_EQ(unit.Problems().size(), 1u) << c.message << ProblemText(unit);
   EXPECT_NE(unit.Problems()[0].find(c.problem), std::string::npos) << ProblemText(unit);
   EXPECT_EQ(unit.Problems()[0].rfind(HexBytes(Hex(c.message)), 0), 0u) << "starts with the bytes";
+  EXPECT_FALSE(unit.LastReceiveChanged());
   for (Area area : {Area::Lcd, Area::Leds, Area::Faders, Area::Rings, Area::Meters, Area::Displays})
     EXPECT_EQ(unit.Revision(area), 0u) << static_cast<int>(area) << "\n" << unit.Render();
 }
@@ -574,6 +575,75 @@ TEST(UnitRevision, BumpsOnlyOnVisibleChangesAndNamesTheArea) {
   const std::uint64_t afterMeter = unit.Revision(Area::Meters);
   unit.AdvanceTime(300.0);
   EXPECT_GT(unit.Revision(Area::Meters), afterMeter) << "decay is a visible change";
+}
+
+// What one message does to a unit in a known state: a Mackie Control showing 'Kick  ' in
+// the first cell, Play lit, fader 1 at 8192, ring 1 at 6, meter 1 at level 5 with its
+// overload LED on and signal-LED mode, '1' in the rightmost time digit and 'T' on the left
+// of the assignment display.
+struct ChangeCase {
+  const char* name;
+  std::vector<std::string> before;  // sent first, to reach the case's state
+  std::string message;
+  bool changed;
+  bool touchFader1 = false;  // the hand holds fader 1 before the message
+};
+
+class UnitChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(UnitChange, SaysWhetherTheMessageChangedAnything) {
+  const ChangeCase& c = GetParam();
+  Unit unit(0x14);
+  Feed(unit, {Lcd(0x14, 0, "Kick  "), "90 5E 7F", "E0 00 40", "B0 30 06", "D0 05", "D0 0E", "F0 00 00 66 14 20 00 01 F7",
+              "B0 40 31", "B0 4B 14"});
+  if (c.touchFader1) unit.Touch(0);
+  Feed(unit, c.before);
+  const Unit before = unit;
+  unit.Receive(Hex(c.message));
+  EXPECT_EQ(unit.LastReceiveChanged(), c.changed) << c.message << "\nbefore:\n" << before.Render() << "after:\n"
+                                                  << unit.Render() << "problems:" << ProblemText(unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KnownState, UnitChange,
+    ::testing::Values(
+        ChangeCase{"SameLcdText", {}, Lcd(0x14, 0, "Kick  "), false},
+        ChangeCase{"SameLcdTextWithinALongerWrite", {}, Lcd(0x14, 0, "Kick   "), false},
+        ChangeCase{"OneLcdCharacterDiffers", {}, Lcd(0x14, 0, "Kick 2"), true},
+        ChangeCase{"SameLedState", {}, "90 5E 7F", false},
+        ChangeCase{"LedOnToBlink", {}, "90 5E 01", true},
+        ChangeCase{"DarkLedSwitchedOff", {}, "90 5F 00", false},
+        ChangeCase{"SameFaderPosition", {}, "E0 00 40", false},
+        ChangeCase{"NewFaderPosition", {}, "E0 01 40", true},
+        ChangeCase{"TouchedFaderGetsANewTarget", {}, "E0 00 20", true, true},
+        ChangeCase{"SameRing", {}, "B0 30 06", false},
+        ChangeCase{"NewRing", {}, "B0 30 46", true},
+        ChangeCase{"SameMeterLevelRestartsTheFall", {}, "D0 05", true},
+        ChangeCase{"OverloadAlreadyOn", {}, "D0 0E", false},
+        ChangeCase{"OverloadCleared", {}, "D0 0F", true},
+        ChangeCase{"SameMeterMode", {}, "F0 00 00 66 14 20 00 01 F7", false},
+        ChangeCase{"NewMeterMode", {}, "F0 00 00 66 14 20 00 07 F7", true},
+        ChangeCase{"SameTimeDigit", {}, "B0 40 31", false},
+        ChangeCase{"SameAssignmentCharacter", {}, "B0 4B 14", false},
+        ChangeCase{"GoOffline", {}, "F0 00 00 66 14 0F 7F F7", true},
+        ChangeCase{"GoOfflineWhenOffline", {"F0 00 00 66 14 0F 7F F7"}, "F0 00 00 66 14 0F 7F F7", false},
+        ChangeCase{"SameLedBringsAnOfflineUnitBack", {"F0 00 00 66 14 0F 7F F7"}, "90 5E 7F", true},
+        ChangeCase{"DeviceQueryIsAnswered", {}, "F0 00 00 66 14 00 F7", true},
+        ChangeCase{"IdentityRequestIsIgnored", {}, "F0 7E 00 06 01 F7", false},
+        ChangeCase{"MalformedMessage", {}, "90 5E", false},
+        ChangeCase{"LcdWriteForAnotherModel", {}, Lcd(0x15, 0, "Bass  "), false}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+TEST(UnitChange, ALogicControlWaitingForTheHostIsChangedOnlyByTheRightAnswer) {
+  Unit unit(0x10);
+  for (const char* dropped : {"90 5E 7F", "D0 05", "E0 00 40"}) {
+    unit.Receive(Hex(dropped));
+    EXPECT_FALSE(unit.LastReceiveChanged()) << dropped << " reaches a dark unit\n" << unit.Render();
+  }
+  unit.Receive(Hex(RightAnswer(0x10)));
+  EXPECT_TRUE(unit.LastReceiveChanged()) << "it comes online";
+  unit.Receive(Hex("90 5E 7F"));
+  EXPECT_TRUE(unit.LastReceiveChanged()) << unit.Render();
 }
 
 // ------------------------------------------------------------------ construction

@@ -90,6 +90,11 @@ void Unit::Changed(Area area) {
   areaRevision[static_cast<std::size_t>(area)] = revision;
 }
 
+void Unit::Shown(Area area) {
+  lastReceiveChanged = true;
+  Changed(area);
+}
+
 std::uint64_t Unit::Revision(Area area) const {
   if (area >= Area::Count) throw std::out_of_range("area");
   return areaRevision[static_cast<std::size_t>(area)];
@@ -118,7 +123,7 @@ void Unit::HostSpoke() {
   // A Logic Control comes online only through the host's connection answer.
   if (online || NeedsHostAnswer(model)) return;
   online = true;
-  Changed(Area::Status);
+  Shown(Area::Status);
 }
 
 // Offline, a Logic Control shows and lights nothing of the host's; its faders stay where
@@ -127,7 +132,7 @@ void Unit::HostSpoke() {
 void Unit::GoOffline() {
   if (!online) return;
   online = false;
-  Changed(Area::Status);
+  Shown(Area::Status);
   if (!NeedsHostAnswer(model)) return;
   for (auto& line : lcd) line.fill(0x20);
   leds.fill(LedState::Off);
@@ -151,7 +156,7 @@ void Unit::ReceiveHostAnswer(std::span<const std::uint8_t> m, std::vector<Bytes>
     replies.push_back(ConnectionConfirmed());
     if (!online) {
       online = true;
-      Changed(Area::Status);
+      Shown(Area::Status);
     }
     return;
   }
@@ -176,6 +181,7 @@ std::vector<Bytes> Unit::Receive(const std::uint8_t* data, std::size_t length) {
 
 std::vector<Bytes> Unit::Receive(std::span<const std::uint8_t> message) {
   std::vector<Bytes> replies;
+  lastReceiveChanged = false;
   if (message.empty()) {
     Problem(message, "empty message");
   } else if (message[0] == 0xF0) {
@@ -183,6 +189,7 @@ std::vector<Bytes> Unit::Receive(std::span<const std::uint8_t> message) {
   } else {
     ReceiveShort(message);
   }
+  if (!replies.empty()) lastReceiveChanged = true;
   return replies;
 }
 
@@ -223,7 +230,7 @@ void Unit::ReceiveShort(std::span<const std::uint8_t> m) {
     if (Ignoring()) return;
     if (leds[note] != state) {
       leds[note] = state;
-      Changed(Area::Leds);
+      Shown(Area::Leds);
     }
     HostSpoke();
   } else if (status == kController) {
@@ -242,7 +249,7 @@ void Unit::ReceiveShort(std::span<const std::uint8_t> m) {
       const bool overload = value == 0x0E;
       if (meterOverload[channel] != overload) {
         meterOverload[channel] = overload;
-        Changed(Area::Meters);
+        Shown(Area::Meters);
       }
     }
     HostSpoke();
@@ -254,10 +261,13 @@ void Unit::ReceiveShort(std::span<const std::uint8_t> m) {
     }
     if (Ignoring()) return;
     const auto value = static_cast<std::uint16_t>((m[2] << 7) | m[1]);
+    // A touched fader stays under the hand, but its motor takes the new target and drives
+    // there on release.
+    if (motorTarget[channel] != value) lastReceiveChanged = true;
     motorTarget[channel] = value;
     if (!touched[channel] && faderPosition[channel] != value) {
       faderPosition[channel] = value;
-      Changed(Area::Faders);
+      Shown(Area::Faders);
     }
     HostSpoke();
   } else if (kind == 0x80) {
@@ -280,7 +290,7 @@ void Unit::ReceiveController(std::span<const std::uint8_t> m) {
     const int channel = controller - kRing;
     if (rings[channel] != value) {
       rings[channel] = value;
-      Changed(Area::Rings);
+      Shown(Area::Rings);
     }
     HostSpoke();
     return;
@@ -298,7 +308,7 @@ void Unit::ReceiveController(std::span<const std::uint8_t> m) {
                                    : (controller == kAssignmentLeft ? assignmentLeft : assignmentRight);
     if (cell != value) {
       cell = value;
-      Changed(Area::Displays);
+      Shown(Area::Displays);
     }
     HostSpoke();
     return;
@@ -306,8 +316,11 @@ void Unit::ReceiveController(std::span<const std::uint8_t> m) {
   Problem(m, "controller " + Hex0x(controller) + " means nothing to the unit");
 }
 
+// Every level taken restarts the meter's fall, so it is a change even when the level is
+// the one shown.
 void Unit::SetMeterLevel(int channel, int level) {
   meterSinceStep[channel] = 0.0;
+  lastReceiveChanged = true;
   if (meterLevel[channel] != level) {
     meterLevel[channel] = level;
     Changed(Area::Meters);
@@ -395,7 +408,7 @@ void Unit::ReceiveMackieSysex(std::span<const std::uint8_t> m, std::vector<Bytes
       if (Ignoring()) return;
       if (meterMode[channel] != mode) {
         meterMode[channel] = mode;
-        Changed(Area::Meters);
+        Shown(Area::Meters);
       }
       HostSpoke();
       return;
@@ -433,7 +446,7 @@ void Unit::WriteLcd(std::span<const std::uint8_t> m) {
     }
   }
   if (pastEnd > 0) Problem(m, "LCD write runs past the end: " + std::to_string(pastEnd) + " not shown");
-  if (changed) Changed(Area::Lcd);
+  if (changed) Shown(Area::Lcd);
   HostSpoke();
 }
 

@@ -72,6 +72,15 @@ class Unit {
   std::vector<Bytes> Receive(std::span<const std::uint8_t> message);
   std::vector<Bytes> Receive(const std::uint8_t* data, std::size_t length);
 
+  // Whether the last message received changed anything the unit shows or does: LCD
+  // characters, LED states, a fader's motor target (also while the fader is touched and
+  // stays put), ring values, meter modes and overload LEDs, time and assignment digits,
+  // whether it is online; or whether it answered the message. A meter level the unit takes
+  // always counts as a change, even the level it shows: it restarts the unit's own fall.
+  // A message that only repeats what the unit shows, that it drops (a Logic Control waiting
+  // for the host) or that it does not accept changed nothing. False before any message.
+  bool LastReceiveChanged() const { return lastReceiveChanged; }
+
   // Lets time pass on the unit's own clock: meters fall one segment per kMeterDecayMs.
   // Throws std::invalid_argument for a negative or non-finite duration.
   void AdvanceTime(double milliseconds);
@@ -166,6 +175,8 @@ class Unit {
  private:
   void Problem(std::span<const std::uint8_t> message, const std::string& what);
   void Changed(Area area);
+  // A change the last received message made (see LastReceiveChanged).
+  void Shown(Area area);
   void HostSpoke();
   // A Logic Control waiting for the host drops what it would show.
   bool Ignoring() const { return WaitingForHost(); }
@@ -203,6 +214,7 @@ class Unit {
   std::vector<std::string> problems;
   std::size_t problemCount = 0;
   std::uint64_t revision = 0;
+  bool lastReceiveChanged = false;
   std::array<std::uint64_t, static_cast<std::size_t>(Area::Count)> areaRevision{};
 };
 
