@@ -27,6 +27,10 @@ Common options:
   --settings FILE    restore this saved settings text (UTF-8) instead of the built-in one;
                      the units on its ports are emulated
   --trace FILE       write every MIDI message of every unit to FILE, decoded
+  --wire-report      after the run, a table of what went over each unit's MIDI cable: bytes,
+                     messages, bytes/s, the busiest 100 ms windows against the 312 bytes a
+                     cable carries, full paints, messages that changed nothing on the unit
+  --wire-report-json FILE  the same figures as JSON into FILE
   --fast             no real-time pauses (the default when stdout is not a terminal)
   --steps N          stop after N scripted steps
 
@@ -44,8 +48,8 @@ an assignable key running a host command, a unit unplugged and plugged back in, 
 and resume. On a terminal the units are animated in place; otherwise a frame is printed at
 each step. The line under the units says what the surface just did to the host.
 
-Options: --plugin PATH, --host-kind N, --settings FILE, --trace FILE, --fast, --steps N
-(see surface-sim --help).
+Options: --plugin PATH, --host-kind N, --settings FILE, --trace FILE, --wire-report,
+--wire-report-json FILE, --fast, --steps N (see surface-sim --help).
 )";
 
 const char* const kRunHelp = R"(usage: surface-sim run SCRIPT [options]
@@ -56,7 +60,8 @@ session. A failed expectation prints the unit's state beside what was expected a
 with 1; a bad line exits with 2 and names file:line and what was expected.
 
 Options: --frames (print a frame at each step), --animate (redraw in place on a terminal),
---plugin PATH, --host-kind N, --settings FILE, --trace FILE, --fast, --steps N.
+--plugin PATH, --host-kind N, --settings FILE, --trace FILE, --wire-report,
+--wire-report-json FILE, --fast, --steps N.
 
 )";
 
@@ -80,7 +85,8 @@ A script's lines run as in `run`; its dialog lines follow a `configure` line:
   expect dialog EditButton disabled       a control is enabled|disabled
   dialog click OkButton
 
-Options: --plugin PATH, --host-kind N, --settings FILE, --trace FILE.
+Options: --plugin PATH, --host-kind N, --settings FILE, --trace FILE, --wire-report,
+--wire-report-json FILE.
 )";
 
 bool ReadFile(const std::string& path, std::string& text) {
@@ -156,6 +162,10 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             if (!value(p.run.pluginPath)) return Usage(err, "--plugin needs a file");
         } else if (a == "--trace") {
             if (!value(p.run.tracePath)) return Usage(err, "--trace needs a file");
+        } else if (a == "--wire-report") {
+            p.run.wireReport = true;
+        } else if (a == "--wire-report-json") {
+            if (!value(p.run.wireJsonPath)) return Usage(err, "--wire-report-json needs a file");
         } else if (a == "--settings") {
             if (!value(v)) return Usage(err, "--settings needs a file");
             p.settingsFile = v;

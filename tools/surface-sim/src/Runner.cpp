@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "hostsim/Text.h"
+#include "surfacesim/WireReport.h"
 #include "vekcore/PropList.h"
 #include "vekcore/Strings.h"
 
@@ -114,6 +115,10 @@ int Runner::Run(const Script& script) {
             tracer = std::make_unique<Tracer>(*traceFile, &Simulator::NowMs);
             tracer->Note("surface-sim trace of " + script.name + "; ← plug-in to unit, → unit to plug-in");
         }
+        if (!options.wireJsonPath.empty()) {
+            wireJsonFile = std::make_unique<std::ofstream>(options.wireJsonPath);
+            if (!*wireJsonFile) throw SetupError("cannot write the wire report file " + options.wireJsonPath);
+        }
         for (const Statement& statement : script.statements) {
             current = &statement;
             if (statement.kind == Statement::Kind::Step && options.maxSteps >= 0 && stepNumber >= options.maxSteps) {
@@ -136,10 +141,13 @@ int Runner::Run(const Script& script) {
                                                [](const Statement& s) { return s.kind == Statement::Kind::Expect; });
             out << script.name << ": ok (" << expects << " expectation" << (expects == 1 ? "" : "s") << " held)\n";
         }
+        ReportWire(script);
         return kExitOk;
     } catch (const ExpectFailure& failure) {
         if (terminal) terminal->Finish();
         PrintFailure(current != nullptr ? current->line : ScriptLine{}, failure);
+        // The run went as far as the failure; its traffic up to there is reported.
+        ReportWire(script);
         return kExitExpectFailed;
     } catch (const ScriptError& error) {
         if (terminal) terminal->Finish();
@@ -368,6 +376,26 @@ void Runner::PrintFailure(const ScriptLine& running, const ExpectFailure& failur
 
 void Runner::NoteForTrace(const std::string& text) {
     if (tracer) tracer->Note(text);
+}
+
+// The host closes the surface first, so that the plug-in's goodbye to the units is counted
+// too, at the run's last host time.
+void Runner::ReportWire(const Script& script) {
+    if ((!options.wireReport && !wireJsonFile) || !sim) return;
+    sim->CloseSurface();
+    WireReport report;
+    report.script = script.name;
+    report.hostMs = Simulator::NowMs();
+    for (std::size_t u = 0; u < sim->UnitCount(); ++u) {
+        const SimUnit& unit = sim->Unit(u);
+        report.units.push_back(MakeUnitWireReport(u, mcu::ModelName(unit.Model()), hostsim::Utf8(unit.OutputDeviceName()),
+                                                  unit.Wire(), report.hostMs));
+    }
+    if (options.wireReport) out << "\n" << WireReportText(report);
+    if (wireJsonFile) {
+        *wireJsonFile << WireReportJson(report);
+        wireJsonFile->close();
+    }
 }
 
 void Runner::Pace(double realMilliseconds) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "surfacesim/Simulator.h"
+
 namespace surfacesim {
 
 namespace {
@@ -37,6 +39,12 @@ mcu::UnitOptions OptionsFor(std::size_t index, std::uint8_t model) {
     return options;
 }
 
+// F0 00 00 66 m 01, 7 serial bytes, 4 challenge bytes, F7: a unit announcing itself.
+bool IsConnectionMessage(const Bytes& m) {
+    return m.size() == 18 && m[0] == 0xF0 && m[1] == 0x00 && m[2] == 0x00 && m[3] == 0x66 && m[5] == 0x01 &&
+           m[17] == 0xF7;
+}
+
 } // namespace
 
 std::u16string PortId(bool input, const win32stub::DeviceInfo& device) {
@@ -66,7 +74,7 @@ std::optional<win32stub::DeviceInfo> ParsePortId(const std::u16string& id, bool 
 SimUnit::SimUnit(std::size_t index, std::uint8_t model, std::optional<win32stub::DeviceInfo> input,
                  std::optional<win32stub::DeviceInfo> output, TraceFunction trace)
     : index(index), model(model), inputInfo(std::move(input)), outputInfo(std::move(output)), trace(std::move(trace)),
-      unit(model, OptionsFor(index, model)) {
+      unit(model, OptionsFor(index, model)), wire(model) {
     AddDevices();
 }
 
@@ -83,6 +91,7 @@ void SimUnit::AddDevices() {
         if (trace) trace(index, true, message.bytes);
         std::lock_guard<std::mutex> lock(mutex);
         std::vector<Bytes> answers = unit.Receive(message.bytes.data(), message.bytes.size());
+        wire.Sent(Simulator::NowMs(), message.bytes, unit.LastReceiveChanged());
         for (Bytes& answer : answers) pendingAnswers.push_back(std::move(answer));
     });
 }
@@ -120,6 +129,7 @@ std::u16string SimUnit::OutputPortId() const { return outputInfo ? PortId(false,
 void SimUnit::Send(const Bytes& message) {
     if (inputDevice == 0 || message.empty()) return;
     if (trace) trace(index, false, message);
+    if (IsConnectionMessage(message)) CameOnline();
     if (message[0] == 0xF0) {
         win32stub::InjectInput(inputDevice, message);
     } else {
@@ -151,6 +161,16 @@ Bytes SimUnit::Build(const std::function<Bytes(mcu::Unit&)>& make) {
 mcu::Unit SimUnit::Snapshot() const {
     std::lock_guard<std::mutex> lock(mutex);
     return unit;
+}
+
+WireMeter SimUnit::Wire() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return wire;
+}
+
+void SimUnit::CameOnline() {
+    std::lock_guard<std::mutex> lock(mutex);
+    wire.CameOnline(Simulator::NowMs());
 }
 
 void SimUnit::AdvanceTime(double milliseconds) {

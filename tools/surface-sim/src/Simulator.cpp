@@ -178,6 +178,9 @@ void Simulator::RestoreSettings(const std::u16string& text) {
 void Simulator::CreateSurface() {
     // What the host shows of its own before the surface exists.
     model->PublishTime();
+    // The chain's units come online with the surface (for the wire report).
+    for (std::size_t i = 0; i < units.size(); ++i)
+        if (configured[i] && units[i]->Plugged() && !units[i]->OutputPortId().empty()) units[i]->CameOnline();
     surface = plugin->CreateSurface(instance);
     if (surface.result != errNone || surface.surface == nullptr)
         throw SetupError("CreateSurface answered " + hostsim::ErrText(surface.result));
@@ -236,7 +239,17 @@ void Simulator::Suspend() {
 }
 
 void Simulator::Resume() {
+    // Every unit the plug-in has been sending to is sent everything again.
+    for (auto& unit : units)
+        if (unit->Plugged() && unit->Wire().Messages() > 0) unit->CameOnline();
     plugin->Resume(instance);
+    Settle();
+}
+
+void Simulator::CloseSurface() {
+    if (!Started()) return;
+    plugin->DisposeSurface(instance);
+    surface = {};
     Settle();
 }
 

@@ -44,6 +44,8 @@ struct RunOptions {
     std::optional<std::u16string> settingsText;
     std::string settingsSource;  // where it came from, for messages
     std::string tracePath;       // empty: no trace
+    bool wireReport = false;     // the wire report as a table, after everything else printed
+    std::string wireJsonPath;    // the wire report as JSON into this file; empty: none
     Presentation presentation = Presentation::Quiet;
     bool realTime = false;       // waits take real time (the demo in a terminal)
     int maxSteps = -1;           // stop before step maxSteps + 1; negative: no limit
@@ -118,6 +120,7 @@ private:
     std::vector<std::string> Frame();
     void PrintFailure(const ScriptLine& line, const ExpectFailure& failure);
     void NoteForTrace(const std::string& text);
+    void ReportWire(const Script& script);
     void Pace(double realMilliseconds);
 
     RunOptions options;
@@ -126,6 +129,7 @@ private:
     SetupState setup;
     std::unique_ptr<std::ofstream> traceFile;
     std::unique_ptr<Tracer> tracer;
+    std::unique_ptr<std::ofstream> wireJsonFile;
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<TerminalView> terminal;
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mcu/Unit.h"
+#include "surfacesim/WireReport.h"
 #include "win32stub/VirtualMidi.h"
 
 namespace surfacesim {
@@ -48,6 +49,8 @@ public:
     std::uint8_t Model() const { return model; }
     // Name shown for the unit: its input device's name, else its output's.
     std::u16string DeviceName() const;
+    // The name of the device the plug-in sends to; empty when the unit has none.
+    std::u16string OutputDeviceName() const { return outputInfo ? outputInfo->name : std::u16string(); }
     // Port identity strings as the plug-in stores them ("MMEIN:65:1:MCU Pro"); empty when
     // the unit has no such device.
     std::u16string InputPortId() const;
@@ -55,7 +58,8 @@ public:
 
     // Unit -> plug-in. Short messages go as one packed MIM_DATA each; a system-exclusive
     // message (F0 first) into the input buffers the plug-in queued with the driver, as on
-    // Windows. Returns once the plug-in has handled it; does nothing while unplugged.
+    // Windows. Returns once the plug-in has handled it; does nothing while unplugged. The
+    // unit's connection message marks it as coming online for the wire report.
     void Send(const Bytes& message);
     // Answers the unit owes the plug-in (its connection message in reply to the identity
     // request sent when a port opens). They are queued rather than sent from the plug-in's
@@ -69,6 +73,12 @@ public:
     mcu::Unit Snapshot() const;
     // Lets the unit's own clock run (meters fall by themselves).
     void AdvanceTime(double milliseconds);
+
+    // What went over the unit's cable from the plug-in so far (a locked copy).
+    WireMeter Wire() const;
+    // The unit comes online now (the surface starts, the host resumes it): the wire report
+    // expects a first paint.
+    void CameOnline();
 
     // Pulls the cable (both devices go) or plugs it back in (new devices, same identity).
     void Unplug();
@@ -90,6 +100,7 @@ private:
 
     mutable std::mutex mutex;
     mcu::Unit unit;
+    WireMeter wire;
     std::vector<Bytes> pendingAnswers;
 };
 

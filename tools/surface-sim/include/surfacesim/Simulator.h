@@ -100,6 +100,9 @@ public:
 
     void Suspend();
     void Resume();
+    // The host closes the surface (DisposeSurface), as when the document closes; the plug-in
+    // says goodbye to the units. Nothing runs on the surface after this.
+    void CloseSurface();
     void Unplug(std::size_t unit);
     void Plug(std::size_t unit);
 
