@@ -10,8 +10,10 @@ namespace {
 
 // LCD write: F0 00 00 66 <model> 12 <position> <characters> F7.
 constexpr std::size_t kLcdHeader = 7;
-constexpr int kLcdPositions = 112;
+constexpr int kLcdColumns = 56;
+constexpr int kLcdPositions = 2 * kLcdColumns;  // line 2 starts at position 0x38
 constexpr int kStrips = 8;
+constexpr int kStripColumns = 7;
 constexpr int kCellWidth = 6;  // the seventh column of a strip separates it from the next
 constexpr std::uint8_t kStripLedCount = 0x20;  // rec 00.., solo 08.., mute 10.., select 18..
 
@@ -143,7 +145,8 @@ bool PaintCoverage::Observe(std::span<const std::uint8_t> m) {
     for (int line = 0; line < 2; ++line)
         for (int strip = 0; strip < kStrips; ++strip)
             for (int column = 0; column < kCellWidth; ++column)
-                if (!lcdColumns.test(static_cast<std::size_t>(line * 56 + strip * 7 + column))) return false;
+                if (!lcdColumns.test(static_cast<std::size_t>(line * kLcdColumns + strip * kStripColumns + column)))
+                    return false;
     Restart();
     return true;
 }
