@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Usage{{"demo", "--host-kind", "7"}, 2, "--host-kind needs 0 or 1"},
                     Usage{{"demo", "--steps"}, 2, "--steps needs a number of steps"},
                     Usage{{"demo", "--wire-report-json"}, 2, "--wire-report-json needs a file"},
+                    Usage{{"demo", "--wire-report="}, 2, "--wire-report= needs a file"},
                     Usage{{"demo", "--wire-report-json", "/nowhere/wire.json"}, 2,
                           "cannot write the wire report file /nowhere/wire.json"}));
 

@@ -176,9 +176,11 @@ TEST(RunReport, CountsEveryByteSentAndTheMessagesThatChangedNothing) {
     ASSERT_EQ(0, RunMain({"run", ScratchFile("quiet.sim", std::string(kQuietStart) + "wait 600\n"), "--wire-report-json",
                           quietJson})
                      .code);
-    ASSERT_EQ(0, RunMain({"run", ScratchFile("once.sim", kQuietStart + moves), "--wire-report-json", onceJson}).code);
+    ASSERT_EQ(0, RunMain({"run", ScratchFile("once.sim", kQuietStart + moves), "--wire-report=" + onceJson}).code);
+    const std::string table = ScratchFile("twice.txt", "");
     const simtest::Result result = RunMain({"run", ScratchFile("twice.sim", kQuietStart + moves + "host play\n"),
-                                            "--wire-report", "--wire-report-json", json, "--trace", trace});
+                                            "--wire-report", "--wire-report-json", json, "--wire-report=" + table,
+                                            "--trace", trace});
     ASSERT_EQ(0, result.code) << result.err;
     const ptree quiet = UnitOf(ReadJson(quietJson), 0);
     const ptree once = UnitOf(ReadJson(onceJson), 0);
@@ -229,6 +231,10 @@ TEST(RunReport, CountsEveryByteSentAndTheMessagesThatChangedNothing) {
                                               twice.get<std::string>("rest.windows_over_312")};
     EXPECT_EQ(windows, rows[1]) << text;
     EXPECT_EQ("6", windows[4]) << "600 ms: windows 0..6, the first one the first paint";
+    // The table written into a file is the one printed.
+    const std::string written = simtest::ReadFile(table);
+    EXPECT_FALSE(written.empty());
+    EXPECT_NE(std::string::npos, text.find(written)) << written;
 }
 
 // Each way a unit comes online starts a first paint: the start, plugging it back in, the

@@ -30,6 +30,7 @@ Common options:
   --wire-report      after the run, a table of what went over each unit's MIDI cable: bytes,
                      messages, bytes/s, the busiest 100 ms windows against the 312 bytes a
                      cable carries, full paints, messages that changed nothing on the unit
+  --wire-report=FILE the same table into FILE, or as JSON when FILE ends in .json
   --wire-report-json FILE  the same figures as JSON into FILE
   --fast             no real-time pauses (the default when stdout is not a terminal)
   --steps N          stop after N scripted steps
@@ -164,6 +165,12 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             if (!value(p.run.tracePath)) return Usage(err, "--trace needs a file");
         } else if (a == "--wire-report") {
             p.run.wireReport = true;
+        } else if (a.rfind("--wire-report=", 0) == 0) {
+            // The file is joined with "=": a separate word would read as the script of `run`.
+            const std::string file = a.substr(std::string("--wire-report=").size());
+            if (file.empty()) return Usage(err, "--wire-report= needs a file");
+            const bool json = file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0;
+            (json ? p.run.wireJsonPath : p.run.wireTextPath) = file;
         } else if (a == "--wire-report-json") {
             if (!value(p.run.wireJsonPath)) return Usage(err, "--wire-report-json needs a file");
         } else if (a == "--settings") {

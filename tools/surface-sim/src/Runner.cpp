@@ -119,6 +119,10 @@ int Runner::Run(const Script& script) {
             wireJsonFile = std::make_unique<std::ofstream>(options.wireJsonPath);
             if (!*wireJsonFile) throw SetupError("cannot write the wire report file " + options.wireJsonPath);
         }
+        if (!options.wireTextPath.empty()) {
+            wireTextFile = std::make_unique<std::ofstream>(options.wireTextPath);
+            if (!*wireTextFile) throw SetupError("cannot write the wire report file " + options.wireTextPath);
+        }
         for (const Statement& statement : script.statements) {
             current = &statement;
             if (statement.kind == Statement::Kind::Step && options.maxSteps >= 0 && stepNumber >= options.maxSteps) {
@@ -381,7 +385,7 @@ void Runner::NoteForTrace(const std::string& text) {
 // The host closes the surface first, so that the plug-in's goodbye to the units is counted
 // too, at the run's last host time.
 void Runner::ReportWire(const Script& script) {
-    if ((!options.wireReport && !wireJsonFile) || !sim) return;
+    if ((!options.wireReport && !wireJsonFile && !wireTextFile) || !sim) return;
     sim->CloseSurface();
     WireReport report;
     report.script = script.name;
@@ -395,6 +399,10 @@ void Runner::ReportWire(const Script& script) {
     if (wireJsonFile) {
         *wireJsonFile << WireReportJson(report);
         wireJsonFile->close();
+    }
+    if (wireTextFile) {
+        *wireTextFile << WireReportText(report);
+        wireTextFile->close();
     }
 }
 

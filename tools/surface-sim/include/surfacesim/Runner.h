@@ -46,6 +46,7 @@ struct RunOptions {
     std::string tracePath;       // empty: no trace
     bool wireReport = false;     // the wire report as a table, after everything else printed
     std::string wireJsonPath;    // the wire report as JSON into this file; empty: none
+    std::string wireTextPath;    // the wire report as a table into this file; empty: none
     Presentation presentation = Presentation::Quiet;
     bool realTime = false;       // waits take real time (the demo in a terminal)
     int maxSteps = -1;           // stop before step maxSteps + 1; negative: no limit
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<std::ofstream> traceFile;
     std::unique_ptr<Tracer> tracer;
     std::unique_ptr<std::ofstream> wireJsonFile;
+    std::unique_ptr<std::ofstream> wireTextFile;
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<TerminalView> terminal;
 
