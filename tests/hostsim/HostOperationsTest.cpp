@@ -83,6 +83,27 @@ TEST_F(HostOperations, ALogLimitKeepsOnlyTheNewestCalls) {
     EXPECT_EQ(1u, host.Log().Dropped());
 }
 
+TEST_F(HostOperations, AHostThatDoesNotRecordStillServesInjectsFailuresAndNotesMisuse) {
+    constexpr OrvexErr kLocked = 0x4C4F434B;
+    host.SetCallRecording(false);
+    host.FailOperation("mixer", 15, kLocked, 1);
+    float dB = 42.0f;
+    EXPECT_EQ(errNone, mixer().SetVolume(mref(), audio1, -6.5f));
+    EXPECT_EQ(kLocked, mixer().GetVolume(mref(), audio1, &dB));
+    EXPECT_EQ(42.0f, dB);
+    EXPECT_EQ(errNone, mixer().GetVolume(mref(), audio1, &dB));
+    EXPECT_EQ(-6.5f, dB);
+    EXPECT_EQ(errBadParameter, mixer().GetParameterValue(mref(), audio1, 1, 0, nullptr));
+    EXPECT_EQ(errBadParameter, mixer().SetVolume(side.transportRef, audio1, -10.0f));
+    EXPECT_THAT(host.Misuses(), ElementsAre("mixer.GetParameterValue with a null out pointer",
+                                            "mixer.SetVolume called with transport handle passed as mixer handle"));
+    EXPECT_TRUE(host.Calls().empty()) << host.CallsText();
+
+    host.SetCallRecording(true);
+    mixer().MoveBank(mref(), 1);
+    EXPECT_THAT(CallTexts(host.Calls()), ElementsAre("mixer.MoveBank(step=1)"));
+}
+
 TEST_F(HostOperations, HandleQueriesGiveOneDistinctHandlePerSuiteAndWrongHandlesAreRejected) {
     EXPECT_EQ(host.MixerRef(), side.mixerRef);
     EXPECT_EQ(host.TransportRef(), side.transportRef);

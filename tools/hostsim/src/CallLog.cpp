@@ -46,6 +46,7 @@ void MisuseLog::Clear() {
 }
 
 void CallLog::Record(Call call) {
+    if (!recording) return;
     std::lock_guard lock(mutex);
     calls.push_back(std::move(call));
     while (limit != 0 && calls.size() > limit) {

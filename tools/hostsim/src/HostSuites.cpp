@@ -80,56 +80,82 @@ std::string BoolText(bool value) { return value ? "true" : "false"; }
 } // namespace
 
 struct HostSuites::Ops {
+    // One operation being served. Its record is filled only while the Host records calls;
+    // the names are there either way, for misuse reports.
+    struct Served {
+        Call call;
+        const char* suite = "";
+        const char* name = "";
+        bool recording = true;
+
+        // The out value's text, made only for a record.
+        template <typename Text>
+        void SetOut(Text&& text) {
+            if (recording) call.out = text();
+        }
+    };
+
+    using Args = std::vector<std::string>;
+    // Argument texts of an operation without arguments.
+    static Args NoArgs() { return {}; }
+
     // Runs one host operation: resolves the Host, applies an injected failure, runs the body,
-    // records the call.
-    template <typename Body>
+    // records the call. `args` makes the argument texts; it runs only when the call is
+    // recorded, so that a Host that does not record allocates nothing for its bookkeeping.
+    template <typename Args, typename Body>
     static OrvexErr Run(std::uint64_t ref, RefKind expected, const char* suite, int op, const char* name,
-                        std::vector<std::string> args, Body&& body) {
+                        Args&& args, Body&& body) {
         const Resolved resolved = Resolve(ref, expected);
         if (resolved.host == nullptr) return errBadParameter;
         Host& host = *resolved.host;
-        Call call;
-        call.suite = suite;
-        call.op = op;
-        call.name = name;
-        call.args = std::move(args);
-        call.thread = std::this_thread::get_id();
+        Served served;
+        served.suite = suite;
+        served.name = name;
+        served.recording = host.calls.Recording();
+        Call& call = served.call;
+        if (served.recording) {
+            call.suite = suite;
+            call.op = op;
+            call.name = name;
+            call.args = args();
+            call.thread = std::this_thread::get_id();
+        }
         if (!resolved.kindMatches) {
-            call.args.insert(call.args.begin(), "ref=<" + resolved.problem + ">");
+            if (served.recording) call.args.insert(call.args.begin(), "ref=<" + resolved.problem + ">");
             call.result = errBadParameter;
             host.misuse.Add(std::string(suite) + "." + name + " called with " + resolved.problem);
         } else if (const OrvexErr injected = host.calls.TakeFailure(suite, op); injected != errNone) {
             call.result = injected;
         } else {
             try {
-                call.result = body(host, call);
+                call.result = body(host, served);
             } catch (...) {
                 call.result = errHostInternal;
             }
         }
         const OrvexErr result = call.result;
-        host.calls.Record(std::move(call));
+        if (served.recording) host.calls.Record(std::move(call));
         return result;
     }
 
-    static OrvexErr NullOut(Host& host, const Call& call) {
-        host.misuse.Add(call.suite + "." + call.name + " with a null out pointer");
+    static OrvexErr NullOut(Host& host, const Served& served) {
+        host.misuse.Add(std::string(served.suite) + "." + served.name + " with a null out pointer");
         return errBadParameter;
     }
 
-    template <typename T>
-    static OrvexErr Out(Call& call, OrvexErr err, T* out, const T& value, std::string text) {
+    template <typename T, typename Text>
+    static OrvexErr Out(Served& served, OrvexErr err, T* out, const T& value, Text&& text) {
         if (err != errNone) return err;
         *out = value;
-        call.out = std::move(text);
+        served.SetOut(text);
         return errNone;
     }
 
     // A text result: a new host string that the caller reads and disposes.
-    static OrvexErr OutString(Host& host, Call& call, OrvexErr err, OrvexString* out, const std::u16string& text) {
+    static OrvexErr OutString(Host& host, Served& served, OrvexErr err, OrvexString* out, const std::u16string& text) {
         if (err != errNone) return err;
         *out = host.strings.MakeString(text);
-        call.out = Quoted(text);
+        served.SetOut([&] { return Quoted(text); });
         return errNone;
     }
 
@@ -200,14 +226,16 @@ struct HostSuites::Ops {
     static OrvexErr HandleQuery(void* hostReference, std::uint64_t* outRef) {
         static constexpr const char* kNames[] = {"GetCommandRef", "", "GetMixerRef", "GetTransportRef"};
         // A wrong reference is named by Run ("ref=<unknown host reference 0x...>").
-        return Run(reinterpret_cast<std::uintptr_t>(hostReference), RefKind::Host, "host", Op, kNames[Op], {},
-                   [&](Host& h, Call& c) -> OrvexErr {
+        return Run(reinterpret_cast<std::uintptr_t>(hostReference), RefKind::Host, "host", Op, kNames[Op], NoArgs,
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (outRef == nullptr) return NullOut(h, c);
                        const std::uint64_t value = Op == 0 ? h.commandRef : Op == 2 ? h.mixerRef : h.transportRef;
                        *outRef = value;
-                       char text[32];
-                       std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-                       c.out = text;
+                       c.SetOut([&] {
+                           char text[32];
+                           std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+                           return std::string(text);
+                       });
                        return errNone;
                    });
     }
@@ -218,7 +246,7 @@ struct HostSuites::Ops {
     static OrvexErr TransportButton(OrvexTransportRef ref) {
         static constexpr const char* kNames[] = {"RewindPressed", "RewindReleased", "FastForwardPressed",
                                                  "FastForwardReleased", "Stop", "Play", "Record"};
-        return Run(ref, RefKind::Transport, "transport", Op, kNames[Op], {}, [](Host& h, Call&) -> OrvexErr {
+        return Run(ref, RefKind::Transport, "transport", Op, kNames[Op], NoArgs, [](Host& h, Served&) -> OrvexErr {
             switch (Op) {
             case 0: return h.session.OpRewind(true);
             case 1: return h.session.OpRewind(false);
@@ -232,111 +260,116 @@ struct HostSuites::Ops {
     }
     static OrvexErr Jog(OrvexTransportRef ref, float amount, float stepsPerUnit, OrvexBool scrub) {
         return Run(ref, RefKind::Transport, "transport", 15, "Jog",
-                   {"amount=" + F(amount), "stepsPerUnit=" + F(stepsPerUnit), "scrub=" + B(scrub)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpJog(amount, stepsPerUnit, scrub != 0); });
+                   [&] { return Args{"amount=" + F(amount), "stepsPerUnit=" + F(stepsPerUnit), "scrub=" + B(scrub)}; },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpJog(amount, stepsPerUnit, scrub != 0); });
     }
     static OrvexErr IsRecording(OrvexTransportRef ref, OrvexBool* out) {
-        return Run(ref, RefKind::Transport, "transport", 17, "IsRecording", {}, [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Transport, "transport", 17, "IsRecording", NoArgs, [&](Host& h, Served& c) -> OrvexErr {
             if (out == nullptr) return NullOut(h, c);
             bool on = false;
             const OrvexErr err = h.session.OpIsRecording(on);
-            return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
+            return Out<OrvexBool>(c, err, out, on ? 1 : 0, [&] { return BoolText(on); });
         });
     }
     static OrvexErr IsPlaying(OrvexTransportRef ref, OrvexBool* out) {
-        return Run(ref, RefKind::Transport, "transport", 19, "IsPlaying", {}, [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Transport, "transport", 19, "IsPlaying", NoArgs, [&](Host& h, Served& c) -> OrvexErr {
             if (out == nullptr) return NullOut(h, c);
             bool on = false;
             const OrvexErr err = h.session.OpIsPlaying(on);
-            return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
+            return Out<OrvexBool>(c, err, out, on ? 1 : 0, [&] { return BoolText(on); });
         });
     }
 
     // ---- Mixer ----------------------------------------------------------------------------
 
     static OrvexErr SetHostFlag(OrvexMixerRef ref, OrvexBool on) {
-        return Run(ref, RefKind::Mixer, "mixer", 0, "SetHostFlag", {"on=" + B(on)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpSetHostFlag(on != 0); });
+        return Run(ref, RefKind::Mixer, "mixer", 0, "SetHostFlag", [&] { return Args{"on=" + B(on)}; },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpSetHostFlag(on != 0); });
     }
     static OrvexErr GetHostFlag(OrvexMixerRef ref, OrvexBool* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 1, "GetHostFlag", {}, [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 1, "GetHostFlag", NoArgs, [&](Host& h, Served& c) -> OrvexErr {
             if (out == nullptr) return NullOut(h, c);
             bool on = false;
             const OrvexErr err = h.session.OpGetHostFlag(on);
-            return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
+            return Out<OrvexBool>(c, err, out, on ? 1 : 0, [&] { return BoolText(on); });
         });
     }
     static OrvexErr GetChannelTrack(OrvexMixerRef ref, std::int32_t channel, OrvexTrackId* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 3, "GetChannelTrack", {"channel=" + I(channel)},
-                   [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 3, "GetChannelTrack", [&] { return Args{"channel=" + I(channel)}; },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        OrvexTrackId track = 0;
                        const OrvexErr err = h.session.OpGetChannelTrack(channel, track);
-                       return Out(c, err, out, track, I(track));
+                       return Out(c, err, out, track, [&] { return I(track); });
                    });
     }
     static OrvexErr GetMasterTrack(OrvexMixerRef ref, OrvexTrackId* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 5, "GetMasterTrack", {}, [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 5, "GetMasterTrack", NoArgs, [&](Host& h, Served& c) -> OrvexErr {
             if (out == nullptr) return NullOut(h, c);
             OrvexTrackId track = 0;
             const OrvexErr err = h.session.OpGetMasterTrack(track);
-            return Out(c, err, out, track, I(track));
+            return Out(c, err, out, track, [&] { return I(track); });
         });
     }
     static OrvexErr SetTrackState(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, OrvexBool on) {
         return Run(ref, RefKind::Mixer, "mixer", 6, "SetTrackState",
-                   {"track=" + I(track), "kind=" + I(kind), "on=" + B(on)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpSetTrackState(track, kind, on != 0); });
+                   [&] { return Args{"track=" + I(track), "kind=" + I(kind), "on=" + B(on)}; },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpSetTrackState(track, kind, on != 0); });
     }
     static OrvexErr GetTrackState(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, OrvexBool* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 7, "GetTrackState", {"track=" + I(track), "kind=" + I(kind)},
-                   [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 7, "GetTrackState",
+                   [&] { return Args{"track=" + I(track), "kind=" + I(kind)}; },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        bool on = false;
                        const OrvexErr err = h.session.OpGetTrackState(track, kind, on);
-                       return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
+                       return Out<OrvexBool>(c, err, out, on ? 1 : 0, [&] { return BoolText(on); });
                    });
     }
     static OrvexErr SelectTrack(OrvexMixerRef ref, OrvexTrackId track) {
-        return Run(ref, RefKind::Mixer, "mixer", 9, "SelectTrack", {"track=" + I(track)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpSelectTrack(track); });
+        return Run(ref, RefKind::Mixer, "mixer", 9, "SelectTrack", [&] { return Args{"track=" + I(track)}; },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpSelectTrack(track); });
     }
     static OrvexErr GetSelectedTrack(OrvexMixerRef ref, OrvexTrackId* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 10, "GetSelectedTrack", {}, [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 10, "GetSelectedTrack", NoArgs, [&](Host& h, Served& c) -> OrvexErr {
             if (out == nullptr) return NullOut(h, c);
             OrvexTrackId track = 0;
             const OrvexErr err = h.session.OpGetSelectedTrack(track);
-            return Out(c, err, out, track, I(track));
+            return Out(c, err, out, track, [&] { return I(track); });
         });
     }
     static OrvexErr MoveBank(OrvexMixerRef ref, std::int32_t step) {
-        return Run(ref, RefKind::Mixer, "mixer", 13, "MoveBank", {"step=" + I(step)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpMoveBank(step); });
+        return Run(ref, RefKind::Mixer, "mixer", 13, "MoveBank", [&] { return Args{"step=" + I(step)}; },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpMoveBank(step); });
     }
     static OrvexErr SetVolume(OrvexMixerRef ref, OrvexTrackId track, float decibels) {
-        return Run(ref, RefKind::Mixer, "mixer", 14, "SetVolume", {"track=" + I(track), "dB=" + F(decibels)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpSetVolume(track, decibels); });
+        return Run(ref, RefKind::Mixer, "mixer", 14, "SetVolume",
+                   [&] { return Args{"track=" + I(track), "dB=" + F(decibels)}; },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpSetVolume(track, decibels); });
     }
     static OrvexErr GetVolume(OrvexMixerRef ref, OrvexTrackId track, float* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 15, "GetVolume", {"track=" + I(track)}, [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 15, "GetVolume",
+                   [&] { return Args{"track=" + I(track)}; }, [&](Host& h, Served& c) -> OrvexErr {
             if (out == nullptr) return NullOut(h, c);
             float value = 0.0f;
             const OrvexErr err = h.session.OpGetVolume(track, value);
-            return Out(c, err, out, value, F(value));
+            return Out(c, err, out, value, [&] { return F(value); });
         });
     }
     static OrvexErr GetLevel(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t which, float* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 17, "GetLevel", {"track=" + I(track), "which=" + I(which)},
-                   [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 17, "GetLevel",
+                   [&] { return Args{"track=" + I(track), "which=" + I(which)}; },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        float value = 0.0f;
                        const OrvexErr err = h.session.OpGetLevel(track, which, value);
-                       return Out(c, err, out, value, F(value));
+                       return Out(c, err, out, value, [&] { return F(value); });
                    });
     }
     static OrvexErr GetTrackName(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t maxLength, OrvexString* out) {
         return Run(ref, RefKind::Mixer, "mixer", 19, "GetTrackName",
-                   {"track=" + I(track), "maxLength=" + I(maxLength)}, [&](Host& h, Call& c) -> OrvexErr {
+                   [&] { return Args{"track=" + I(track), "maxLength=" + I(maxLength)}; },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        std::u16string text;
                        const OrvexErr err = h.session.OpGetTrackName(track, maxLength, text);
@@ -344,19 +377,23 @@ struct HostSuites::Ops {
                    });
     }
     static OrvexErr GetParameterCount(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, std::uint32_t* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 24, "GetParameterCount", {"track=" + I(track), "kind=" + I(kind)},
-                   [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 24, "GetParameterCount",
+                   [&] { return Args{"track=" + I(track), "kind=" + I(kind)}; },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        std::uint32_t count = 0;
                        const OrvexErr err = h.session.OpGetParameterCount(track, kind, count);
-                       return Out(c, err, out, count, I(count));
+                       return Out(c, err, out, count, [&] { return I(count); });
                    });
     }
     static OrvexErr GetParameterName(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, std::uint32_t index,
                                      std::uint32_t maxLength, OrvexString* out) {
         return Run(ref, RefKind::Mixer, "mixer", 25, "GetParameterName",
-                   {"track=" + I(track), "kind=" + I(kind), "index=" + I(index), "maxLength=" + I(maxLength)},
-                   [&](Host& h, Call& c) -> OrvexErr {
+                   [&] {
+                       return Args{"track=" + I(track), "kind=" + I(kind), "index=" + I(index),
+                                   "maxLength=" + I(maxLength)};
+                   },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        std::u16string text;
                        const OrvexErr err = h.session.OpGetParameterName(track, kind, index, maxLength, text);
@@ -366,8 +403,11 @@ struct HostSuites::Ops {
     static OrvexErr GetParameterValueText(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind,
                                           std::uint32_t index, std::uint32_t maxLength, OrvexString* out) {
         return Run(ref, RefKind::Mixer, "mixer", 26, "GetParameterValueText",
-                   {"track=" + I(track), "kind=" + I(kind), "index=" + I(index), "maxLength=" + I(maxLength)},
-                   [&](Host& h, Call& c) -> OrvexErr {
+                   [&] {
+                       return Args{"track=" + I(track), "kind=" + I(kind), "index=" + I(index),
+                                   "maxLength=" + I(maxLength)};
+                   },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        std::u16string text;
                        const OrvexErr err = h.session.OpGetParameterValueText(track, kind, index, maxLength, text);
@@ -377,63 +417,75 @@ struct HostSuites::Ops {
     static OrvexErr GetParameterValue(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, std::uint32_t index,
                                       float* out) {
         return Run(ref, RefKind::Mixer, "mixer", 28, "GetParameterValue",
-                   {"track=" + I(track), "kind=" + I(kind), "index=" + I(index)}, [&](Host& h, Call& c) -> OrvexErr {
+                   [&] { return Args{"track=" + I(track), "kind=" + I(kind), "index=" + I(index)}; },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        float value = 0.0f;
                        const OrvexErr err = h.session.OpGetParameterValue(track, kind, index, value);
-                       return Out(c, err, out, value, F(value));
+                       return Out(c, err, out, value, [&] { return F(value); });
                    });
     }
     static OrvexErr TouchParameter(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, std::uint32_t index,
                                    OrvexBool touched) {
         return Run(ref, RefKind::Mixer, "mixer", 29, "TouchParameter",
-                   {"track=" + I(track), "kind=" + I(kind), "index=" + I(index), "touched=" + B(touched)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpTouchParameter(track, kind, index, touched != 0); });
+                   [&] {
+                       return Args{"track=" + I(track), "kind=" + I(kind), "index=" + I(index),
+                                   "touched=" + B(touched)};
+                   },
+                   [&](Host& h, Served&) -> OrvexErr {
+                       return h.session.OpTouchParameter(track, kind, index, touched != 0);
+                   });
     }
     static OrvexErr NudgeParameter(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t kind, std::uint32_t index,
                                    float delta) {
         return Run(ref, RefKind::Mixer, "mixer", 31, "NudgeParameter",
-                   {"track=" + I(track), "kind=" + I(kind), "index=" + I(index), "delta=" + F(delta)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpNudgeParameter(track, kind, index, delta); });
+                   [&] {
+                       return Args{"track=" + I(track), "kind=" + I(kind), "index=" + I(index),
+                                   "delta=" + F(delta)};
+                   },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpNudgeParameter(track, kind, index, delta); });
     }
     static OrvexErr SetTrackOption(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t option, OrvexBool on) {
         return Run(ref, RefKind::Mixer, "mixer", 32, "SetTrackOption",
-                   {"track=" + I(track), "option=" + I(option), "on=" + B(on)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpSetTrackOption(track, option, on != 0); });
+                   [&] { return Args{"track=" + I(track), "option=" + I(option), "on=" + B(on)}; },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpSetTrackOption(track, option, on != 0); });
     }
     static OrvexErr GetTrackOption(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t option, OrvexBool* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 33, "GetTrackOption", {"track=" + I(track), "option=" + I(option)},
-                   [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 33, "GetTrackOption",
+                   [&] { return Args{"track=" + I(track), "option=" + I(option)}; },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        bool on = false;
                        const OrvexErr err = h.session.OpGetTrackOption(track, option, on);
-                       return Out<OrvexBool>(c, err, out, on ? 1 : 0, BoolText(on));
+                       return Out<OrvexBool>(c, err, out, on ? 1 : 0, [&] { return BoolText(on); });
                    });
     }
     static OrvexErr SetAutomationMode(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t mode) {
-        return Run(ref, RefKind::Mixer, "mixer", 34, "SetAutomationMode", {"track=" + I(track), "mode=" + I(mode)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpSetAutomationMode(track, mode); });
+        return Run(ref, RefKind::Mixer, "mixer", 34, "SetAutomationMode",
+                   [&] { return Args{"track=" + I(track), "mode=" + I(mode)}; },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpSetAutomationMode(track, mode); });
     }
     static OrvexErr GetAutomationMode(OrvexMixerRef ref, OrvexTrackId track, std::uint32_t* out) {
-        return Run(ref, RefKind::Mixer, "mixer", 35, "GetAutomationMode", {"track=" + I(track)},
-                   [&](Host& h, Call& c) -> OrvexErr {
+        return Run(ref, RefKind::Mixer, "mixer", 35, "GetAutomationMode", [&] { return Args{"track=" + I(track)}; },
+                   [&](Host& h, Served& c) -> OrvexErr {
                        if (out == nullptr) return NullOut(h, c);
                        std::uint32_t mode = 0;
                        const OrvexErr err = h.session.OpGetAutomationMode(track, mode);
-                       return Out(c, err, out, mode, I(mode));
+                       return Out(c, err, out, mode, [&] { return I(mode); });
                    });
     }
     static OrvexErr ChooseAssignment(OrvexMixerRef ref, std::uint32_t assignment, OrvexBool on) {
-        return Run(ref, RefKind::Mixer, "mixer", 36, "ChooseAssignment", {"assignment=" + I(assignment), "on=" + B(on)},
-                   [&](Host& h, Call&) -> OrvexErr { return h.session.OpChooseAssignment(assignment, on != 0); });
+        return Run(ref, RefKind::Mixer, "mixer", 36, "ChooseAssignment",
+                   [&] { return Args{"assignment=" + I(assignment), "on=" + B(on)}; },
+                   [&](Host& h, Served&) -> OrvexErr { return h.session.OpChooseAssignment(assignment, on != 0); });
     }
 
     // ---- Command --------------------------------------------------------------------------
 
     static OrvexErr CursorKey(OrvexCommandRef ref, OrvexBool pressed, std::int32_t dx, std::int32_t dy, OrvexBool zoom) {
         return Run(ref, RefKind::Command, "command", 0, "CursorKey",
-                   {"pressed=" + B(pressed), "dx=" + I(dx), "dy=" + I(dy), "zoom=" + B(zoom)},
-                   [](Host&, Call&) -> OrvexErr { return errNone; });
+                   [&] { return Args{"pressed=" + B(pressed), "dx=" + I(dx), "dy=" + I(dy), "zoom=" + B(zoom)}; },
+                   [](Host&, Served&) -> OrvexErr { return errNone; });
     }
     static std::string StringArg(Host* host, OrvexString* string) {
         if (string == nullptr || *string == nullptr) return "null";
@@ -442,10 +494,12 @@ struct HostSuites::Ops {
         return text ? Quoted(*text) : "<unknown string>";
     }
     static OrvexErr RunCommand(OrvexCommandRef ref, OrvexString* context, OrvexString* commandId) {
-        Host* current = Resolve(ref, RefKind::Command).host;
         return Run(ref, RefKind::Command, "command", 3, "RunCommand",
-                   {"context=" + StringArg(current, context), "command=" + StringArg(current, commandId)},
-                   [&](Host& h, Call&) -> OrvexErr {
+                   [&] {
+                       Host* current = Resolve(ref, RefKind::Command).host;
+                       return Args{"context=" + StringArg(current, context), "command=" + StringArg(current, commandId)};
+                   },
+                   [&](Host& h, Served&) -> OrvexErr {
                        if (context == nullptr || *context == nullptr || commandId == nullptr || *commandId == nullptr) {
                            h.misuse.Add("command.RunCommand with a null string");
                            return errBadParameter;

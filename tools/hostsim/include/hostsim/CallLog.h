@@ -3,6 +3,7 @@
 #ifndef HOSTSIM_CALLLOG_H
 #define HOSTSIM_CALLLOG_H
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -63,6 +64,11 @@ public:
     // simulator run that does not take its calls sets one.
     void SetLimit(std::size_t maxCalls);
     std::size_t Dropped() const;
+    // Whether calls are recorded (the default). Off, the host still serves every operation,
+    // injects failures and notes misuse, but keeps no record and formats no argument: a
+    // benchmark's host then costs what the session's own work costs and allocates nothing.
+    void SetRecording(bool on) { recording = on; }
+    bool Recording() const { return recording; }
 
     // Make operation `op` of `suite` answer `code` without effect, `times` times (negative:
     // until cleared). A later injection for the same operation replaces the earlier one.
@@ -80,6 +86,7 @@ private:
     std::deque<Call> calls;
     std::size_t limit = 0;
     std::size_t dropped = 0;
+    std::atomic<bool> recording{true};
     std::map<std::pair<std::string, int>, Failure, std::less<>> failures;
 };
 

@@ -159,6 +159,9 @@ public:
     // Keep at most `maxEntries` calls and deliveries each, dropping the oldest (0: keep all,
     // the default). The acquire log grows only with acquisitions and is not limited.
     void SetLogLimit(std::size_t maxEntries);
+    // Records host calls (the default) or not; see CallLog::SetRecording. Deliveries are
+    // recorded either way.
+    void SetCallRecording(bool on) { calls.SetRecording(on); }
     // Calls UpdateTick of every attached surface; the first failure, errBadParameter when no
     // surface is attached or the plug-in published no ControlSurface suite.
     OrvexErr UpdateTick();
