@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <mmsystem.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <type_traits>
 
@@ -307,6 +309,47 @@ TEST_F(Win32StandInInput, SystemExclusiveFillsTheQueuedBuffersInOrderAndIsLostWi
   EXPECT_EQ(client.Take().size(), 1u);
   for (MIDIHDR& header : headers) EXPECT_EQ(Unprepare(header), Ok());
   EXPECT_EQ(midiInClose(handle), Ok());
+}
+
+// Short messages handed to the callback, with the thread each came on. The message 0x01 makes
+// the callback try a delivery on its own (the driver's) thread and note whether it was taken.
+struct ShortInput {
+  static void CALLBACK Proc(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
+    if (message != MIM_DATA) return;
+    auto& self = *reinterpret_cast<ShortInput*>(instance);
+    if (param1 == 0x01) self.nestedTaken = win32stub::DeliverInputOnThisThread(self.deviceId, 0x02);
+    std::lock_guard lock(self.mutex);
+    self.seen.push_back({static_cast<std::uint32_t>(param1), std::this_thread::get_id()});
+  }
+  std::uint32_t deviceId = 0;
+  std::atomic<bool> nestedTaken{true};
+  std::mutex mutex;
+  std::vector<std::pair<std::uint32_t, std::thread::id>> seen;
+};
+
+TEST_F(Win32StandIn, AShortMessageCanBeDeliveredOnTheCallersThreadWhileTheDriverHasNoneInHand) {
+  ShortInput client;
+  client.deviceId = win32stub::AddInputDevice(Device(u"In"));
+  HMIDIIN handle = nullptr;
+  ASSERT_EQ(midiInOpen(&handle, 0, reinterpret_cast<DWORD_PTR>(&ShortInput::Proc), reinterpret_cast<DWORD_PTR>(&client),
+                       CALLBACK_FUNCTION),
+            static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  EXPECT_FALSE(win32stub::DeliverInputOnThisThread(client.deviceId, 0x7F5E90)) << "not started";
+  ASSERT_EQ(midiInStart(handle), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  EXPECT_TRUE(win32stub::DeliverInputOnThisThread(client.deviceId, 0x7F5E90));
+  ASSERT_TRUE(win32stub::InjectInput(client.deviceId, 0x01));
+  ASSERT_TRUE(win32stub::WaitForInputDelivered(client.deviceId));
+  EXPECT_FALSE(client.nestedTaken) << "taken while the driver thread was inside the callback";
+  {
+    std::lock_guard lock(client.mutex);
+    ASSERT_EQ(client.seen.size(), 2u);
+    EXPECT_EQ(client.seen[0].first, 0x7F5E90u);
+    EXPECT_EQ(client.seen[0].second, std::this_thread::get_id());
+    EXPECT_EQ(client.seen[1].first, 0x01u);
+    EXPECT_NE(client.seen[1].second, std::this_thread::get_id());
+  }
+  ASSERT_EQ(midiInClose(handle), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  EXPECT_FALSE(win32stub::DeliverInputOnThisThread(client.deviceId, 0x7F5E90)) << "closed";
 }
 
 int FunctionInThisProgram() { return 1; }

@@ -1,5 +1,7 @@
 // The control side of the virtual MIDI devices.
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -145,6 +147,27 @@ bool InjectInput(std::uint32_t inputId, const std::vector<std::uint8_t>& bytes) 
   DriverEvent event;
   event.sysex = bytes;
   return QueueInput(inputId, std::move(event), false);
+}
+
+bool DeliverInputOnThisThread(std::uint32_t inputId, std::uint32_t packedShortMessage) {
+  auto& state = GetState();
+  std::unique_lock lock(state.mutex);
+  auto device = FindLocked(state, inputId, true);
+  if (!device || !device->present || device->inputOpen == nullptr) return false;
+  InputOpen& open = *device->inputOpen;
+  if (!open.started || open.callback == nullptr || open.inCallback || !open.queue.empty()) return false;
+  const std::shared_ptr<InputOpen> keep = state.inputs.at(open.handle);
+  const auto stamp = static_cast<DWORD_PTR>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - open.startTime).count());
+  // As the driver thread does: the callback runs with the lock released, and a stop or reset
+  // meanwhile waits for it.
+  open.inCallback = true;
+  lock.unlock();
+  open.callback(open.handle, MIM_DATA, open.instance, packedShortMessage, stamp);
+  lock.lock();
+  open.inCallback = false;
+  state.changed.notify_all();
+  return true;
 }
 
 bool InjectDriverMessage(std::uint32_t inputId, std::uint32_t message, std::uintptr_t param1, std::uintptr_t param2) {

@@ -77,6 +77,12 @@ WIN32STUB_CONTROL bool InjectInput(std::uint32_t inputId, const std::vector<std:
 // like MIM_DATA on the driver thread. No buffer of the client is involved.
 WIN32STUB_CONTROL bool InjectDriverMessage(std::uint32_t inputId, std::uint32_t message,
                                            std::uintptr_t param1, std::uintptr_t param2);
+// One short message delivered as MIM_DATA on the calling thread instead of the driver thread,
+// returning once the callback has: for benchmarks, which time the client's input path without
+// the hand-off between threads. False, and nothing delivered, when InjectInput would refuse or
+// the driver thread has input of this device queued or in hand (the order would break). Not
+// while another thread closes the device or delivers to it this way.
+WIN32STUB_CONTROL bool DeliverInputOnThisThread(std::uint32_t inputId, std::uint32_t packedShortMessage);
 // True once everything queued for the device was delivered (callback returned; for system
 // exclusive, every buffer it went into was handed back) or discarded by a stop or close;
 // false on timeout. Must not be called from that device's driver thread.
