@@ -146,6 +146,14 @@ void EmulatedUnit::Send(const Bytes& message) {
     SendReplies();
 }
 
+bool EmulatedUnit::DeliverOnThisThread(const Bytes& message) {
+    const std::uint32_t device = inputDevice;
+    if (device == 0 || message.empty() || message.size() > 3 || message[0] == 0xF0) return false;
+    std::uint32_t packed = 0;
+    for (std::size_t i = 0; i < message.size(); ++i) packed |= static_cast<std::uint32_t>(message[i]) << (8 * i);
+    return win32stub::DeliverInputOnThisThread(device, packed);
+}
+
 namespace {
 // Replies sent from within SendReplies go through Send, which would start another round of
 // replies; the outermost call on the thread does all the rounds.

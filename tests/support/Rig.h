@@ -45,6 +45,11 @@ public:
     // it and goes back here, from the caller's thread, until the exchange ends. An exchange
     // that never ends fails the test. Returns how many messages went back.
     std::size_t SendReplies();
+    // A short message (1 to 3 bytes) handed to the plug-in's input callback on the calling
+    // thread, as the driver thread would hand it (win32stub::DeliverInputOnThisThread): for
+    // benchmarks of the plug-in's own input path. No replies go back. False when the input is
+    // not open and started.
+    bool DeliverOnThisThread(const Bytes& message);
     void Press(std::uint8_t note) { Send(Emulator().Press(note)); }
     void Release(std::uint8_t note) { Send(Emulator().Release(note)); }
     void Click(std::uint8_t note) {
