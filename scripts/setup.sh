@@ -4,7 +4,7 @@
 #                    without Wine's recommendations (fonts, graphics and sound drivers), which
 #                    those headless programs do not use.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev libboost-dev
+packages=(cmake g++ make python3 libgtest-dev libgmock-dev googletest libbenchmark-dev libboost-dev
           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64)
 lean_packages=()
 for arg in "$@"; do

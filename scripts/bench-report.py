@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""Writes BENCHMARKS.md from engine_bench's JSON output and the simulator's wire report.
+
+Usage: bench-report.py --bench BENCH.json [--wire WIRE.json | --no-wire REASON]
+                       --compiler TEXT --out BENCHMARKS.md
+"""
+import argparse
+import json
+import os
+import platform
+import sys
+
+# Goals for the engine, as ratios to the floor (the same host calls made directly).
+IDLE_TICK_TARGET = 1.5
+INPUT_TARGET = 2.0
+
+# A DIN MIDI cable carries 3,125 bytes/s.
+WIRE_BYTES_PER_S = 3125.0
+
+
+def load_runs(path):
+    """Per benchmark name: the median of its repetitions (or its only run) and the spread."""
+    with open(path) as f:
+        data = json.load(f)
+    runs = {}
+    for b in data["benchmarks"]:
+        name = b.get("run_name", b["name"])
+        kind = b.get("run_type", "iteration")
+        entry = runs.setdefault(name, {})
+        if b.get("error_occurred"):
+            entry["error"] = b.get("error_message", "error")
+        if kind == "aggregate":
+            entry[b["aggregate_name"]] = b
+        else:
+            entry.setdefault("runs", []).append(b)
+    result = {}
+    for name, entry in runs.items():
+        if "error" in entry:
+            result[name] = {"error": entry["error"]}
+            continue
+        chosen = entry.get("median") or (entry["runs"][0] if entry.get("runs") else None)
+        if chosen is None:
+            continue
+        cv = entry.get("cv")
+        result[name] = {
+            # CPU time: on a shared machine it counts what other processes take away less than
+            # wall-clock time does.
+            "ns": to_ns(chosen["cpu_time"], chosen["time_unit"]),
+            "cv": cv["cpu_time"] if cv else None,   # a fraction of the mean
+            "counters": {k: v for k, v in chosen.items() if isinstance(v, (int, float))},
+        }
+    return data.get("context", {}), result
+
+
+def to_ns(value, unit):
+    return value * {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[unit]
+
+
+def time_text(ns):
+    if ns >= 1e6:
+        return f"{ns / 1e6:.2f} ms"
+    if ns >= 1e3:
+        return f"{ns / 1e3:.2f} µs"
+    return f"{ns:.0f} ns"
+
+
+def spread_text(run):
+    cv = run.get("cv")
+    return f" ±{cv * 100:.0f} %" if isinstance(cv, float) else ""
+
+
+def count_text(value):
+    if value is None:
+        return "–"
+    return f"{value:.0f}" if abs(value - round(value)) < 0.005 else f"{value:.2f}"
+
+
+def verdict(ratio, allocs, target):
+    if ratio is None:
+        return "–"
+    ok = ratio <= target and (allocs is not None and allocs < 0.005)
+    return "met" if ok else "not yet"
+
+
+def pair(runs, name, floor_name):
+    run, floor = runs.get(name), runs.get(floor_name)
+    if not run or not floor or "error" in run or "error" in floor:
+        return run, floor, None
+    return run, floor, run["ns"] / floor["ns"]
+
+
+def machine_section(context, compiler):
+    cpu = "unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    cores = context.get("num_cpus") or os.cpu_count()
+    mhz = context.get("mhz_per_cpu")
+    date = context.get("date", "unknown")
+    scaling = context.get("cpu_scaling_enabled")
+    lines = [
+        "## The machine",
+        "",
+        f"- CPU: {cpu}, {cores} logical cores" + (f" at {mhz} MHz" if mhz else ""),
+        f"- System: {platform.system()} {platform.release()}",
+        f"- Compiler: {compiler}",
+        f"- Build: the native build (`scripts/build.sh native`, RelWithDebInfo); Google Benchmark "
+        f"library {context.get('library_build_type', 'unknown')} build",
+        f"- Date: {date}",
+    ]
+    if scaling:
+        lines.append("- CPU frequency scaling was on: bare times vary more than ratios.")
+    lines.append("")
+    return lines
+
+
+def idle_section(runs):
+    lines = [
+        "## Idle update tick",
+        "",
+        "A chain of N units over 8 × N tracks while nothing changes in the host: the tick reads "
+        "fader volumes every tick, V-pot parameters every 20th tick and levels every 150 ms, and "
+        "sends nothing. The host ticks every 10 ms of its time; figures are per tick over the "
+        "steady 60-tick cycle. The floor makes the host calls of that cycle directly.",
+        "",
+        f"| units | tick | floor | tick / floor | target | allocations per tick | host calls per tick | target met |",
+        "|---:|---:|---:|---:|---:|---:|---:|:---|",
+    ]
+    for units in (1, 2, 4, 8):
+        run, floor, ratio = pair(runs, f"IdleTick/units:{units}", f"IdleTickFloor/units:{units}")
+        if ratio is None:
+            lines.append(f"| {units} | {error_text(run)} | {error_text(floor)} | – | ≤ {IDLE_TICK_TARGET} | – | – | – |")
+            continue
+        allocs = run["counters"].get("allocs/op")
+        lines.append(
+            f"| {units} | {time_text(run['ns'])}{spread_text(run)} | {time_text(floor['ns'])}{spread_text(floor)} "
+            f"| **{ratio:.2f}** | ≤ {IDLE_TICK_TARGET} with 0 allocations | {count_text(allocs)} "
+            f"| {count_text(run['counters'].get('host calls/op'))} | {verdict(ratio, allocs, IDLE_TICK_TARGET)} |")
+    lines.append("")
+    return lines
+
+
+def input_section(runs):
+    lines = [
+        "## Input path",
+        "",
+        "One message from a unit, from its delivery to the plug-in's input callback up to the host "
+        "operation it causes, on the benchmark's thread (the driver thread's hand-off is not timed). "
+        "The floor delivers the same messages the same way to a callback that only makes the host "
+        "calls the plug-in made.",
+        "",
+        "| message | host operation | path | floor | path / floor | target | allocations per message | target met |",
+        "|:---|:---|---:|---:|---:|---:|---:|:---|",
+    ]
+    for name, what, op in (("FaderMove", "fader move (E0..E7)", "mixer SetVolume"),
+                           ("PlayPress", "Play pressed (90 5E 7F)", "transport Play")):
+        run, floor, ratio = pair(runs, name, name + "Floor")
+        if ratio is None:
+            lines.append(f"| {what} | {op} | {error_text(run)} | {error_text(floor)} | – | ≤ {INPUT_TARGET} | – | – |")
+            continue
+        allocs = run["counters"].get("allocs/op")
+        lines.append(
+            f"| {what} | {op} | {time_text(run['ns'])}{spread_text(run)} | {time_text(floor['ns'])}{spread_text(floor)} "
+            f"| **{ratio:.2f}** | ≤ {INPUT_TARGET} with 0 allocations | {count_text(allocs)} "
+            f"| {verdict(ratio, allocs, INPUT_TARGET)} |")
+    lines.append("")
+    return lines
+
+
+def bank_section(runs):
+    lines = [
+        "## Bank change",
+        "",
+        "The host moves the bank of a four-unit chain over 64 tracks by 32 channels and back (its "
+        "SetFirstChannel notification): the plug-in rebuilds its channel map, redraws every strip and "
+        "sends what changed. Timed with the units switched off (the plug-in and the driver's send, not "
+        "the emulated units); the bytes were counted with the units listening. The wire time is the "
+        "busiest unit's bytes at 3,125 bytes/s. The allocations are everyone's: the host's (a string for each "
+        "track name it hands out) and the MIDI driver stand-in's (a copy of each message it accepts) as well "
+        "as the plug-in's.",
+        "",
+        "| units | time per change | bytes per change (all units) | messages | busiest unit | its wire time "
+        "| host calls | allocations |",
+        "|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
+    run = runs.get("BankChange/units:4")
+    if not run or "error" in run:
+        lines.append(f"| 4 | {error_text(run)} | – | – | – | – | – | – |")
+    else:
+        c = run["counters"]
+        unit_bytes = c.get("unit bytes/op", 0.0)
+        lines.append(
+            f"| 4 | {time_text(run['ns'])}{spread_text(run)} | {count_text(c.get('bytes/op'))} "
+            f"| {count_text(c.get('messages/op'))} | {count_text(unit_bytes)} "
+            f"| {unit_bytes / WIRE_BYTES_PER_S * 1e3:.0f} ms | {count_text(c.get('host calls/op'))} "
+            f"| {count_text(c.get('allocs/op'))} |")
+    lines.append("")
+    return lines
+
+
+def error_text(run):
+    if run is None:
+        return "not run"
+    return "error: " + run["error"] if "error" in run else "–"
+
+
+def wire_value(value):
+    if isinstance(value, float):
+        return f"{value:.1f}"
+    return str(value)
+
+
+def wire_section(wire_path, no_wire):
+    lines = ["## What the demo puts on the wire", ""]
+    if wire_path is None:
+        lines += [f"Not measured: {no_wire}", ""]
+        return lines
+    with open(wire_path) as f:
+        report = json.load(f)
+    units = report["units"] if isinstance(report, dict) and "units" in report else report
+    lines += [
+        "`surface-sim demo --fast --wire-report`: what each unit received during the demo. First paint: the "
+        "bytes of the unit's first full picture, in windows of 100 ms (a cable carries 312 bytes per window); "
+        "rest: the remainder of the demo in the same windows; unchanged: what was sent again without "
+        "changing what the unit shows.",
+        "",
+        "| unit | model | port | bytes | messages | mean bytes/s | first paint: windows, worst window, windows over 312 "
+        "| rest: windows, worst window, windows over 312 | full paints | unchanged bytes | unchanged messages | unchanged |",
+        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
+    for u in units:
+        def windows(part):
+            p = u.get(part) or {}
+            return ", ".join(wire_value(p.get(k, "–")) for k in ("windows", "worst_window_bytes", "windows_over_312"))
+        lines.append(
+            f"| {u.get('unit')} | {u.get('model')} | {u.get('port')} | {wire_value(u.get('bytes'))} "
+            f"| {wire_value(u.get('messages'))} | {wire_value(u.get('mean_bytes_per_s'))} | {windows('first_paint')} "
+            f"| {windows('rest')} | {wire_value(u.get('full_paints'))} | {wire_value(u.get('unchanged_bytes'))} "
+            f"| {wire_value(u.get('unchanged_messages'))} | {wire_value(u.get('unchanged_percent'))} % |")
+    lines.append("")
+    return lines
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bench", required=True)
+    parser.add_argument("--wire")
+    parser.add_argument("--no-wire", default="the simulator has no wire report.")
+    parser.add_argument("--compiler", default="unknown")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    context, runs = load_runs(args.bench)
+    lines = [
+        "# Benchmarks",
+        "",
+        "Written by `scripts/bench.sh` (do not edit by hand). Each hot path of the surface engine is "
+        "timed through the loaded plug-in, as a host and the units drive it, beside its **floor**: the same "
+        "host operations with the same arguments called directly on the same simulated host. The ratio of "
+        "the two is what the plug-in itself costs; machines differ, so the ratios are the figures to compare "
+        "and the bare times (CPU time, medians of the repetitions, ± their coefficient of variation) only stand "
+        "beside them. The simulated host records no calls while timed, so both sides pay the same small cost per "
+        "host operation. Allocations count every heap allocation in the process during the timed loop "
+        "(operator new is replaced in the benchmark program, the plug-in's allocations included). "
+        "`bench/EngineBench.cpp` describes each scene.",
+        "",
+        "Targets for the engine: idle tick ≤ 1.5 × its floor with no allocation; input path ≤ 2 × its floor "
+        "with no allocation.",
+        "",
+    ]
+    lines += idle_section(runs)
+    lines += input_section(runs)
+    lines += bank_section(runs)
+    lines += wire_section(args.wire, args.no_wire)
+    lines += machine_section(context, args.compiler)
+    lines += [
+        "## Running them again",
+        "",
+        "```sh",
+        "bash scripts/bench.sh              # build, run everything, rewrite BENCHMARKS.md",
+        "build/bench/engine_bench --benchmark_filter=IdleTick   # one group, on the console",
+        "```",
+        "",
+        "The test command runs each benchmark once, briefly (`ctest -L bench-smoke`), so that they keep "
+        "building and running; no test checks a time.",
+        "",
+    ]
+    with open(args.out, "w") as f:
+        f.write("\n".join(lines))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the native tree, runs every benchmark (repeated, medians kept), plays the simulator's
+# demo with its wire report, and writes BENCHMARKS.md from both. Raw results stay in
+# build/bench-results/. Arguments go to engine_bench (for example --benchmark_repetitions=3).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh native
+
+results=build/bench-results
+mkdir -p "$results"
+
+echo "== benchmarks"
+# Repetitions in random order, so that a tick and its floor see the same load on a shared
+# machine; the report takes the median of each.
+build/bench/engine_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_out="$results/engine_bench.json" --benchmark_out_format=json "$@"
+
+echo "== the demo's wire report"
+sim=build/tools/surface-sim/surface-sim
+wire=()
+help=$({ "$sim" --help; "$sim" demo --help; } 2>&1 || true)
+if grep -q -- '--wire-report' <<<"$help"; then
+  "$sim" demo --fast --wire-report "$results/wire.json" >/dev/null
+  wire=(--wire "$results/wire.json")
+else
+  echo "surface-sim has no --wire-report option: the wire table is left out"
+  wire=(--no-wire "this build of surface-sim has no --wire-report option.")
+fi
+
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/CMakeCache.txt)
+python3 scripts/bench-report.py --bench "$results/engine_bench.json" "${wire[@]}" \
+  --compiler "$("${compiler:-c++}" --version | head -n1)" --out BENCHMARKS.md
+echo "BENCHMARKS.md written"
