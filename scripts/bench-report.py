@@ -19,35 +19,38 @@ WIRE_BYTES_PER_S = 3125.0
 
 
 def load_runs(path):
-    """Per benchmark name: the median of its repetitions (or its only run) and the spread."""
+    """Per benchmark name: the fastest of its repetitions, the median, and its counters.
+
+    The fastest run is the one least disturbed by whatever else the machine did meanwhile
+    (interference only ever adds time), so the ratios are taken between fastest runs; the
+    ratio of the medians stands beside them.
+    """
     with open(path) as f:
         data = json.load(f)
     runs = {}
+    errors = {}
     for b in data["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
         name = b.get("run_name", b["name"])
-        kind = b.get("run_type", "iteration")
-        entry = runs.setdefault(name, {})
         if b.get("error_occurred"):
-            entry["error"] = b.get("error_message", "error")
-        if kind == "aggregate":
-            entry[b["aggregate_name"]] = b
-        else:
-            entry.setdefault("runs", []).append(b)
-    result = {}
-    for name, entry in runs.items():
-        if "error" in entry:
-            result[name] = {"error": entry["error"]}
+            errors[name] = b.get("error_message", "error")
             continue
-        chosen = entry.get("median") or (entry["runs"][0] if entry.get("runs") else None)
-        if chosen is None:
+        runs.setdefault(name, []).append(b)
+    result = {name: {"error": message} for name, message in errors.items()}
+    for name, reps in runs.items():
+        if name in result:
             continue
-        cv = entry.get("cv")
+        # CPU time: on a shared machine it counts what other processes take away less than
+        # wall-clock time does.
+        times = sorted(to_ns(r["cpu_time"], r["time_unit"]) for r in reps)
+        middle = len(times) // 2
+        median = times[middle] if len(times) % 2 else (times[middle - 1] + times[middle]) / 2
         result[name] = {
-            # CPU time: on a shared machine it counts what other processes take away less than
-            # wall-clock time does.
-            "ns": to_ns(chosen["cpu_time"], chosen["time_unit"]),
-            "cv": cv["cpu_time"] if cv else None,   # a fraction of the mean
-            "counters": {k: v for k, v in chosen.items() if isinstance(v, (int, float))},
+            "ns": times[0],
+            "median": median,
+            "repetitions": len(times),
+            "counters": {k: v for k, v in reps[0].items() if isinstance(v, (int, float))},
         }
     return data.get("context", {}), result
 
@@ -64,9 +67,8 @@ def time_text(ns):
     return f"{ns:.0f} ns"
 
 
-def spread_text(run):
-    cv = run.get("cv")
-    return f" ±{cv * 100:.0f} %" if isinstance(cv, float) else ""
+def median_ratio(run, floor):
+    return f"{run['median'] / floor['median']:.2f}"
 
 
 def count_text(value):
@@ -128,18 +130,19 @@ def idle_section(runs):
         "sends nothing. The host ticks every 10 ms of its time; figures are per tick over the "
         "steady 60-tick cycle. The floor makes the host calls of that cycle directly.",
         "",
-        f"| units | tick | floor | tick / floor | target | allocations per tick | host calls per tick | target met |",
-        "|---:|---:|---:|---:|---:|---:|---:|:---|",
+        "| units | tick | floor | tick / floor | of the medians | target | allocations per tick "
+        "| host calls per tick | target met |",
+        "|---:|---:|---:|---:|---:|---:|---:|---:|:---|",
     ]
     for units in (1, 2, 4, 8):
         run, floor, ratio = pair(runs, f"IdleTick/units:{units}", f"IdleTickFloor/units:{units}")
         if ratio is None:
-            lines.append(f"| {units} | {error_text(run)} | {error_text(floor)} | – | ≤ {IDLE_TICK_TARGET} | – | – | – |")
+            lines.append(f"| {units} | {error_text(run)} | {error_text(floor)} | – | – | ≤ {IDLE_TICK_TARGET} | – | – | – |")
             continue
         allocs = run["counters"].get("allocs/op")
         lines.append(
-            f"| {units} | {time_text(run['ns'])}{spread_text(run)} | {time_text(floor['ns'])}{spread_text(floor)} "
-            f"| **{ratio:.2f}** | ≤ {IDLE_TICK_TARGET} with 0 allocations | {count_text(allocs)} "
+            f"| {units} | {time_text(run['ns'])} | {time_text(floor['ns'])} "
+            f"| **{ratio:.2f}** | {median_ratio(run, floor)} | ≤ {IDLE_TICK_TARGET} with 0 allocations | {count_text(allocs)} "
             f"| {count_text(run['counters'].get('host calls/op'))} | {verdict(ratio, allocs, IDLE_TICK_TARGET)} |")
     lines.append("")
     return lines
@@ -154,19 +157,20 @@ def input_section(runs):
         "The floor delivers the same messages the same way to a callback that only makes the host "
         "calls the plug-in made.",
         "",
-        "| message | host operation | path | floor | path / floor | target | allocations per message | target met |",
-        "|:---|:---|---:|---:|---:|---:|---:|:---|",
+        "| message | host operation | path | floor | path / floor | of the medians | target "
+        "| allocations per message | target met |",
+        "|:---|:---|---:|---:|---:|---:|---:|---:|:---|",
     ]
     for name, what, op in (("FaderMove", "fader move (E0..E7)", "mixer SetVolume"),
                            ("PlayPress", "Play pressed (90 5E 7F)", "transport Play")):
         run, floor, ratio = pair(runs, name, name + "Floor")
         if ratio is None:
-            lines.append(f"| {what} | {op} | {error_text(run)} | {error_text(floor)} | – | ≤ {INPUT_TARGET} | – | – |")
+            lines.append(f"| {what} | {op} | {error_text(run)} | {error_text(floor)} | – | – | ≤ {INPUT_TARGET} | – | – |")
             continue
         allocs = run["counters"].get("allocs/op")
         lines.append(
-            f"| {what} | {op} | {time_text(run['ns'])}{spread_text(run)} | {time_text(floor['ns'])}{spread_text(floor)} "
-            f"| **{ratio:.2f}** | ≤ {INPUT_TARGET} with 0 allocations | {count_text(allocs)} "
+            f"| {what} | {op} | {time_text(run['ns'])} | {time_text(floor['ns'])} "
+            f"| **{ratio:.2f}** | {median_ratio(run, floor)} | ≤ {INPUT_TARGET} with 0 allocations | {count_text(allocs)} "
             f"| {verdict(ratio, allocs, INPUT_TARGET)} |")
     lines.append("")
     return lines
@@ -195,7 +199,7 @@ def bank_section(runs):
         c = run["counters"]
         unit_bytes = c.get("unit bytes/op", 0.0)
         lines.append(
-            f"| 4 | {time_text(run['ns'])}{spread_text(run)} | {count_text(c.get('bytes/op'))} "
+            f"| 4 | {time_text(run['ns'])} (median {time_text(run['median'])}) | {count_text(c.get('bytes/op'))} "
             f"| {count_text(c.get('messages/op'))} | {count_text(unit_bytes)} "
             f"| {unit_bytes / WIRE_BYTES_PER_S * 1e3:.0f} ms | {count_text(c.get('host calls/op'))} "
             f"| {count_text(c.get('allocs/op'))} |")
@@ -263,8 +267,9 @@ def main():
         "timed through the loaded plug-in, as a host and the units drive it, beside its **floor**: the same "
         "host operations with the same arguments called directly on the same simulated host. The ratio of "
         "the two is what the plug-in itself costs; machines differ, so the ratios are the figures to compare "
-        "and the bare times (CPU time, medians of the repetitions, ± their coefficient of variation) only stand "
-        "beside them. The simulated host records no calls while timed, so both sides pay the same small cost per "
+        "and the bare times only stand beside them. Each benchmark runs several times in random order with the "
+        "others; times are CPU time per operation of the fastest run (the one least disturbed by the rest of the "
+        "machine), and the ratios are taken between fastest runs, with the ratio of the medians beside them. The simulated host records no calls while timed, so both sides pay the same small cost per "
         "host operation. Allocations count every heap allocation in the process during the timed loop "
         "(operator new is replaced in the benchmark program, the plug-in's allocations included). "
         "`bench/EngineBench.cpp` describes each scene.",

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the native tree, runs every benchmark (repeated, medians kept), plays the simulator's
+# Builds the native tree, runs every benchmark (repeated), plays the simulator's
 # demo with its wire report, and writes BENCHMARKS.md from both. Raw results stay in
 # build/bench-results/. Arguments go to engine_bench (for example --benchmark_repetitions=3).
 set -euo pipefail
@@ -12,9 +12,9 @@ mkdir -p "$results"
 
 echo "== benchmarks"
 # Repetitions in random order, so that a tick and its floor see the same load on a shared
-# machine; the report takes the median of each.
+# machine; the report compares their fastest runs and their medians.
 build/bench/engine_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
+  --benchmark_display_aggregates_only=true \
   --benchmark_out="$results/engine_bench.json" --benchmark_out_format=json "$@"
 
 echo "== the demo's wire report"
