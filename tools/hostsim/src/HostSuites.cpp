@@ -102,9 +102,9 @@ struct HostSuites::Ops {
     // Runs one host operation: resolves the Host, applies an injected failure, runs the body,
     // records the call. `args` makes the argument texts; it runs only when the call is
     // recorded, so that a Host that does not record allocates nothing for its bookkeeping.
-    template <typename Args, typename Body>
+    template <typename MakeArgs, typename Body>
     static OrvexErr Run(std::uint64_t ref, RefKind expected, const char* suite, int op, const char* name,
-                        Args&& args, Body&& body) {
+                        MakeArgs&& args, Body&& body) {
         const Resolved resolved = Resolve(ref, expected);
         if (resolved.host == nullptr) return errBadParameter;
         Host& host = *resolved.host;
