@@ -144,9 +144,9 @@ constexpr std::uint8_t kMackieXt = 0x15;
 constexpr std::uint64_t kTickNanos = 10'000'000;   // the host ticks every 10 ms of its time
 constexpr int kCycleTicks = 60;                    // meters every 15th tick, V-pots every 20th
 
-// A chain of a master and `units` - 1 extenders over `tracksPerUnit` tracks per unit (each
-// with a pan parameter) and a master track: started, ticked for a while, what the units
-// received so far taken.
+// A chain of a master and `unitCount` - 1 extenders over `tracksPerUnit` tracks per unit (each
+// with a pan parameter, volume and level as the host starts them: 0 dB, silent) and a master
+// track: started, ticked for a while, what the units received so far taken.
 class Scene {
 public:
     explicit Scene(int unitCount, int tracksPerUnit = 8) : units(unitCount) {
