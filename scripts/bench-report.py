@@ -228,10 +228,13 @@ def wire_section(wire_path, no_wire):
         report = json.load(f)
     units = report["units"] if isinstance(report, dict) and "units" in report else report
     lines += [
-        "`surface-sim demo --fast --wire-report`: what each unit received during the demo. First paint: the "
-        "bytes of the unit's first full picture, in windows of 100 ms (a cable carries 312 bytes per window); "
-        "rest: the remainder of the demo in the same windows; unchanged: what was sent again without "
-        "changing what the unit shows.",
+        "`surface-sim demo --fast --wire-report`: what each unit received during the demo, counted in "
+        "consecutive 100 ms windows of host time (a DIN cable carries 312 bytes per window). First paint: "
+        "the windows from a unit coming online (start, replug, resume, its connection message) until its "
+        "next full paint is complete; rest: every other window. A full paint: every strip's LCD cell on "
+        "both lines and every strip LED written. Unchanged: messages that left everything the unit shows "
+        "as it was, as its emulator decides (meter levels never count). Definitions in "
+        "tools/surface-sim/README.md (\"Wire report\").",
         "",
         "| unit | model | port | bytes | messages | mean bytes/s | first paint: windows, worst window, windows over 312 "
         "| rest: windows, worst window, windows over 312 | full paints | unchanged bytes | unchanged messages | unchanged |",

@@ -19,15 +19,8 @@ build/bench/engine_bench --benchmark_repetitions=9 --benchmark_enable_random_int
 
 echo "== the demo's wire report"
 sim=build/tools/surface-sim/surface-sim
-wire=()
-help=$({ "$sim" --help; "$sim" demo --help; } 2>&1 || true)
-if grep -q -- '--wire-report' <<<"$help"; then
-  "$sim" demo --fast --wire-report "$results/wire.json" >/dev/null
-  wire=(--wire "$results/wire.json")
-else
-  echo "surface-sim has no --wire-report option: the wire table is left out"
-  wire=(--no-wire "this build of surface-sim has no --wire-report option.")
-fi
+"$sim" demo --fast --wire-report="$results/wire.json" >/dev/null
+wire=(--wire "$results/wire.json")
 
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/CMakeCache.txt)
 python3 scripts/bench-report.py --bench "$results/engine_bench.json" "${wire[@]}" \
