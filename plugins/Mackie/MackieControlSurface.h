@@ -58,6 +58,9 @@ struct SurfaceDevice {
     vekmidi::MidiOutputPortPtr outputPort;
     std::array<std::uint16_t, 8> faderSent{};
     std::array<std::uint8_t, 8> selectLit{};
+    // Mute, solo and rec-arm LEDs as last written, by track state kind (0 mute, 1 solo, 2 rec):
+    // a press is answered by the host's notification and by the release, one write is enough.
+    std::array<std::array<std::uint8_t, 8>, 3> stateLit{};
     std::array<std::string, 8> topLineSent;     // cell text as the unit shows it (8-bit)
     std::array<std::string, 8> bottomLineSent;
     std::array<std::uint32_t, 8> stripValueMode{1, 1, 1, 1, 1, 1, 1, 1};
@@ -156,7 +159,7 @@ private:
     void onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb);
     void onFaderTouch(std::uint32_t strip, bool pressed);
     void onMasterTouch(bool pressed);
-    void onTrackStateButton(std::uint32_t strip, std::uint32_t kind, std::uint8_t ledBase, bool pressed);
+    void onTrackStateButton(std::uint32_t strip, std::uint32_t kind, bool pressed);
     void onSelectButton(std::uint32_t strip, bool pressed);
     void onVPotPush(std::uint32_t strip, bool pressed);
     void onTransportButton(std::uint8_t note, bool pressed);
@@ -186,6 +189,7 @@ private:
     void sendVPotRing(std::uint32_t strip);
     void sendAllVPotRings();
     void sendTrackStateLedsFull();
+    void sendTrackStateLed(std::uint32_t strip, std::uint32_t kind, bool on, bool force);
     void sendSelectLeds();
     void sendAssignmentLeds(std::uint32_t unit);
     void sendAutomationLed(std::uint32_t mode, bool on);

@@ -88,9 +88,9 @@ void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::s
 
     for (std::uint8_t c = 0; c < 8; ++c) {
         const std::uint32_t strip = 8 * unit + c;
-        buttons[kNoteRecArm + c] = boost::bind(&S::onTrackStateButton, this, strip, 2u, kNoteRecArm, _1);
-        buttons[kNoteSolo + c] = boost::bind(&S::onTrackStateButton, this, strip, 1u, kNoteSolo, _1);
-        buttons[kNoteMute + c] = boost::bind(&S::onTrackStateButton, this, strip, 0u, kNoteMute, _1);
+        buttons[kNoteRecArm + c] = boost::bind(&S::onTrackStateButton, this, strip, 2u, _1);
+        buttons[kNoteSolo + c] = boost::bind(&S::onTrackStateButton, this, strip, 1u, _1);
+        buttons[kNoteMute + c] = boost::bind(&S::onTrackStateButton, this, strip, 0u, _1);
         buttons[kNoteSelect + c] = boost::bind(&S::onSelectButton, this, strip, _1);
         buttons[kNoteVPotPush + c] = boost::bind(&S::onVPotPush, this, strip, _1);
         buttons[kNoteFaderTouch + c] = boost::bind(&S::onFaderTouch, this, strip, _1);
@@ -307,8 +307,7 @@ void MackieControlSurface::onMasterTouch(bool pressed) {
     if (master != 0) mixerSuite->TouchParameter(mixerRef, master, 0, 0, pressed ? 1 : 0);
 }
 
-void MackieControlSurface::onTrackStateButton(std::uint32_t strip, std::uint32_t kind, std::uint8_t ledBase,
-                                              bool pressed) {
+void MackieControlSurface::onTrackStateButton(std::uint32_t strip, std::uint32_t kind, bool pressed) {
     const std::int64_t channel = std::int64_t{bankOffset} + strip;
     const std::int32_t track = trackOfChannel(channel);
     if (track == 0 || mixerSuite == nullptr) return;
@@ -320,10 +319,11 @@ void MackieControlSurface::onTrackStateButton(std::uint32_t strip, std::uint32_t
         mixerSuite->SetTrackState(mixerRef, track, kind, on ? 0 : 1);
         return;
     }
-    // On release the LED shows what the host made of the press.
+    // On release the LED shows what the host made of the press, unless its notification
+    // already did.
     OrvexBool on = 0;
     mixerSuite->GetTrackState(mixerRef, track, kind, &on);
-    sendLed(strip / 8, static_cast<std::uint8_t>(ledBase + strip % 8), on ? protocol::kLedOn : protocol::kLedOff);
+    sendTrackStateLed(strip, kind, on != 0, false);
 }
 
 void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
@@ -334,8 +334,13 @@ void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
         if (channel < trackCount && mixerSuite != nullptr) mixerSuite->SelectTrack(mixerRef, track);
         return;
     }
-    sendLed(strip / 8, static_cast<std::uint8_t>(kNoteSelect + strip % 8),
-            track == selectedTrack ? protocol::kLedOn : protocol::kLedOff);
+    // Unless the selection's notification already lit it.
+    if (strip / 8 >= devices.size()) return;
+    const bool lit = track == selectedTrack;
+    std::uint8_t& shown = devices[strip / 8].selectLit[strip % 8];
+    if (shown == (lit ? 1 : 0)) return;
+    shown = lit ? 1 : 0;
+    sendLed(strip / 8, static_cast<std::uint8_t>(kNoteSelect + strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {

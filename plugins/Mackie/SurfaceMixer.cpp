@@ -240,11 +240,19 @@ void MackieControlSurface::sendTrackStateLedsFull() {
                     state[kind] = on == 1;
                 }
             }
-            sendLed(u, static_cast<std::uint8_t>(kLedMute + c), state[0] ? protocol::kLedOn : protocol::kLedOff);
-            sendLed(u, static_cast<std::uint8_t>(kLedSolo + c), state[1] ? protocol::kLedOn : protocol::kLedOff);
-            sendLed(u, static_cast<std::uint8_t>(kLedRecArm + c), state[2] ? protocol::kLedOn : protocol::kLedOff);
+            for (std::uint32_t kind = 0; kind < 3; ++kind) sendTrackStateLed(8 * u + c, kind, state[kind], true);
         }
     }
+}
+
+void MackieControlSurface::sendTrackStateLed(std::uint32_t strip, std::uint32_t kind, bool on, bool force) {
+    static constexpr std::uint8_t bases[] = {kLedMute, kLedSolo, kLedRecArm};
+    const std::uint32_t unit = strip / 8;
+    if (unit >= devices.size() || kind > 2) return;
+    std::uint8_t& lit = devices[unit].stateLit[kind][strip % 8];
+    if (!force && lit == (on ? 1 : 0)) return;
+    lit = on ? 1 : 0;
+    sendLed(unit, static_cast<std::uint8_t>(bases[kind] + strip % 8), on ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::sendSelectLeds() {
@@ -284,6 +292,8 @@ void MackieControlSurface::ledsOff(std::uint32_t unit) {
         for (std::uint8_t base : {std::uint8_t{0x68}, kLedMute, kLedSolo, kLedRecArm, kLedSelect})
             sendLed(unit, static_cast<std::uint8_t>(base + c), protocol::kLedOff);
     }
+    for (auto& kind : devices[unit].stateLit) kind.fill(0);
+    devices[unit].selectLit.fill(0);
 }
 
 void MackieControlSurface::resendUnit(std::uint32_t unit) {
@@ -410,15 +420,13 @@ OrvexErr MackieControlSurface::SelectionChanged() {
 }
 
 OrvexErr MackieControlSurface::SetTrackState(std::int32_t track, std::uint32_t kind, bool on) {
-    static constexpr std::uint8_t bases[] = {kLedMute, kLedSolo, kLedRecArm};
     if (kind > 2) return errBadParameter;
     Lock lock(stateMutex);
     if (mixerSuite == nullptr) return errNone;
     const std::int64_t strip = channelOfTrack(track) - std::int64_t{bankOffset};
     if (channelOfTrack(track) < 0 || strip < 0 || strip >= std::int64_t{8} * static_cast<std::int64_t>(devices.size()))
         return errNone;
-    sendLed(static_cast<std::uint32_t>(strip / 8), static_cast<std::uint8_t>(bases[kind] + strip % 8),
-            on ? protocol::kLedOn : protocol::kLedOff);
+    sendTrackStateLed(static_cast<std::uint32_t>(strip), kind, on, false);
     return errNone;
 }
 

@@ -55,6 +55,23 @@ TEST(StripButtons, ReleaseLightsTheLedWithWhatTheHostMadeOfThePress) {
     }
 }
 
+TEST(StripButtons, OneClickWritesTheLedThatChangedOnce) {
+    // The host's notification and the release both answer a press: the unit hears one write.
+    for (std::uint8_t note : {std::uint8_t{0x05}, std::uint8_t{0x0D}, std::uint8_t{0x15}, std::uint8_t{0x1D}}) {
+        SCOPED_TRACE("note " + Hex(Bytes{note}));
+        Studio studio;
+        studio.Unit(0).Click(note);
+        studio.rig.Pump();
+        studio.Unit(0).Click(note == 0x1D ? note : 0x1D);   // the track is selected: nothing changes
+        studio.rig.Pump();
+        const std::vector<Bytes> received = studio.Unit(0).TakeReceived();
+        std::size_t writes = 0;
+        for (const Bytes& m : received) writes += m.size() == 3 && m[0] == 0x90 && m[1] == note;
+        EXPECT_EQ(1u, writes) << Hex(received);
+        EXPECT_EQ(mcu::LedState::On, studio.Unit(0).Led(note)) << studio.Unit(0).Render();
+    }
+}
+
 TEST(StripButtons, SelectLedShowsWhetherTheStripHoldsTheSelectedTrack) {
     Studio studio;
     studio.Select(studio.tracks[3]);
