@@ -114,6 +114,13 @@ void MackieControlSurface::fullRefresh() {
     for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, metersOnLcd);
     sendSelectLeds();
     runUpdateTick();
+    // Strips the bank left without a track go dark; their parameter is read again once one
+    // lands there.
+    for (std::uint32_t strip = 0; strip < 8 * devices.size(); ++strip) {
+        if (trackOfChannel(std::int64_t{bankOffset} + strip) != 0) continue;
+        for (auto& slots : devices[strip / 8].paramSlots) slots.second.lastValue[strip % 8] = -1.0f;
+        sendVPotRing(strip);
+    }
     refreshText(true);
     sendTrackStateLedsFull();
 }
@@ -156,7 +163,8 @@ void MackieControlSurface::runUpdateTick() {
                 const bool visible = channel < trackCount;
                 const std::int32_t track = trackOfChannel(channel);
 
-                std::uint16_t position = device.faderSent[c];
+                // A strip without a track rests at the bottom.
+                std::uint16_t position = 0;
                 if (visible && track != 0) {
                     float db = 0.0f;
                     if (mixerSuite->GetVolume(mixerRef, track, &db) != errNone) db = 0.0f;

@@ -243,6 +243,40 @@ TEST_F(MixerFeedback, SetTrackCountAlwaysRefreshesAndSetFirstChannelOnlyOnAChang
     EXPECT_EQ(" 003  ", Lower(unit, 0));
 }
 
+TEST_F(MixerFeedback, StripsABankLeavesWithoutATrackShowNothingOfTheTracksBefore) {
+    EmulatedUnit& unit = AddUnit(kMackie);
+    AddTracks({u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J"});
+    for (OrvexTrackId track : tracks) {
+        rig.Session().SetParameters(track, 1, {hostsim::Parameter{u"Pan", 0.5f, {}}});
+        rig.Session().SetVolume(track, DecibelsAt(0.8f));
+        for (std::uint32_t kind = 0; kind < 3; ++kind) rig.Session().SetTrackState(track, kind, true);
+    }
+    rig.Session().SelectTrack(tracks[4]);
+    Start();
+    Tick(20);
+    // Strips 2..7 show their tracks before the bank moves.
+    for (int c = 2; c < 8; ++c) {
+        ASSERT_NE(0, unit.Fader(c)) << unit.Render();
+        ASSERT_NE(0, unit.Ring(c)) << unit.Render();
+        ASSERT_EQ(mcu::LedState::On, unit.Led(static_cast<std::uint8_t>(0x10 + c))) << unit.Render();
+    }
+    ASSERT_EQ(mcu::LedState::On, unit.Led(0x1C)) << unit.Render();
+
+    EXPECT_EQ(errNone, Mixer().SetFirstChannel(MixerHandle(), 8));
+    Tick(20);
+    EXPECT_EQ("I     ", Upper(unit, 0)) << unit.Render();
+    EXPECT_EQ("J     ", Upper(unit, 1));
+    for (int c = 2; c < 8; ++c) {
+        SCOPED_TRACE("strip " + std::to_string(c) + " (channel " + std::to_string(8 + c) + ")\n" + unit.Render());
+        EXPECT_EQ("      ", Upper(unit, c));
+        EXPECT_EQ("      ", Lower(unit, c));
+        EXPECT_EQ(0, unit.Fader(c));
+        EXPECT_EQ(0, unit.Ring(c));
+        for (std::uint8_t base : {0x00, 0x08, 0x10, 0x18})
+            EXPECT_EQ(mcu::LedState::Off, unit.Led(static_cast<std::uint8_t>(base + c))) << mcu::ButtonName(base + c);
+    }
+}
+
 TEST_F(MixerFeedback, HugeChannelCountsAndFirstChannelsStayBounded) {
     EmulatedUnit& unit = AddUnit(kMackie);
     AddTracks({u"A", u"B"});
