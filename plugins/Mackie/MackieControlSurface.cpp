@@ -293,6 +293,7 @@ void MackieControlSurface::Disconnect() {
             for (SurfaceDevice& device : devices) detachPorts(device, inputsToClose);
         }
         devices.clear();
+        masterTouched = masterFaderOwed = false;
         buttonHandlers.clear();
         messageHandlers.clear();
         channelCount = 0;

@@ -57,6 +57,10 @@ struct SurfaceDevice {
     vekmidi::MidiInputPortPtr inputPort;
     vekmidi::MidiOutputPortPtr outputPort;
     std::array<std::uint16_t, 8> faderSent{};
+    // A touched fader is in the user's hand: its motor is not driven until the release, when
+    // a position the host reported meanwhile (owed) is sent.
+    std::array<std::uint8_t, 8> faderTouched{};
+    std::array<std::uint8_t, 8> faderOwed{};
     std::array<std::uint8_t, 8> selectLit{};
     // Mute, solo and rec-arm LEDs as last written, by track state kind (0 mute, 1 solo, 2 rec):
     // a press is answered by the host's notification and by the release, one write is enough.
@@ -247,6 +251,8 @@ private:
     bool rudeSoloLit = false;
     bool hostFlagLit = false;
     std::uint16_t masterFaderSent = 0;
+    bool masterTouched = false;
+    bool masterFaderOwed = false;
     bool metersOnLcd = false;
     std::uint32_t selectedAutomationMode = 0;
     std::uint32_t tickCount = 0;

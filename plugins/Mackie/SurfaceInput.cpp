@@ -289,6 +289,16 @@ void MackieControlSurface::onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb)
 }
 
 void MackieControlSurface::onFaderTouch(std::uint32_t strip, bool pressed) {
+    if (strip / 8 < devices.size()) {
+        SurfaceDevice& device = devices[strip / 8];
+        const std::uint8_t c = strip % 8;
+        device.faderTouched[c] = pressed ? 1 : 0;
+        // Let go: the motor takes the fader to where the host has it, if that moved meanwhile.
+        if (!pressed && device.faderOwed[c] != 0) {
+            device.faderOwed[c] = 0;
+            send(strip / 8, protocol::Fader(c, device.faderSent[c]));
+        }
+    }
     const std::int64_t channel = std::int64_t{bankOffset} + strip;
     if (channel >= trackCount) return;
     if (trackViewMode == 1 && strip / 8 < devices.size()) {
@@ -301,6 +311,11 @@ void MackieControlSurface::onFaderTouch(std::uint32_t strip, bool pressed) {
 }
 
 void MackieControlSurface::onMasterTouch(bool pressed) {
+    masterTouched = pressed;
+    if (!pressed && masterFaderOwed) {
+        masterFaderOwed = false;
+        for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::Fader(8, masterFaderSent));
+    }
     if (mixerSuite == nullptr) return;
     OrvexTrackId master = 0;
     mixerSuite->GetMasterTrack(mixerRef, &master);

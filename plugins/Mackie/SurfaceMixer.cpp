@@ -172,7 +172,10 @@ void MackieControlSurface::runUpdateTick() {
                 }
                 if (position != device.faderSent[c]) {
                     device.faderSent[c] = position;
-                    send(u, protocol::Fader(c, position));
+                    if (device.faderTouched[c] != 0)
+                        device.faderOwed[c] = 1;
+                    else
+                        send(u, protocol::Fader(c, position));
                     if (vpotMode == 1) drawLowerCell(strip, false);
                 }
 
@@ -196,10 +199,14 @@ void MackieControlSurface::runUpdateTick() {
                     sendMeter(u, c, level);
                 }
             }
-            // Every unit gets the master fader, extenders included.
-            if (masterPosition != masterFaderSent) send(u, protocol::Fader(8, masterPosition));
         }
-        masterFaderSent = masterPosition;
+        if (masterPosition != masterFaderSent) {
+            masterFaderSent = masterPosition;
+            if (masterTouched)
+                masterFaderOwed = true;
+            else   // every unit gets the master fader, extenders included
+                for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::Fader(8, masterPosition));
+        }
     }
     ++tickCount;
 }
@@ -308,6 +315,10 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     Lock lock(stateMutex);
     if (unit >= devices.size()) return;
     const bool master = devices[unit].IsMaster();
+    // A unit switched on again holds no fader; the cached positions go out below.
+    devices[unit].faderTouched.fill(0);
+    devices[unit].faderOwed.fill(0);
+    if (master) masterTouched = masterFaderOwed = false;
     sendMeterModes(unit, vpotMode == 1 && trackViewMode == 2);
     clearLcdLine(unit, 0);
     clearLcdLine(unit, 1);

@@ -43,6 +43,46 @@ TEST_F(MixerFeedback, TheMasterFaderGoesToEveryUnitOfTheChain) {
     EXPECT_EQ("E8 7E 7F\n", Received(1));
 }
 
+TEST_F(MixerFeedback, ATouchedFaderIsLeftToTheHandAndDrivenToTheHostsPositionOnRelease) {
+    EmulatedUnit& unit = AddUnit(kMackie);
+    const OrvexTrackId master = rig.Session().AddMasterTrack(u"Master");
+    AddTracks({u"A", u"B", u"C"});
+    Start();
+    for (int channel : {2, 8}) {   // a strip and the master
+        SCOPED_TRACE(channel == 8 ? "master fader" : "strip 2");
+        const OrvexTrackId track = channel == 8 ? master : tracks[2];
+        const std::uint8_t status = static_cast<std::uint8_t>(0xE0 + channel);
+        auto motorMessages = [&] {
+            std::string text;
+            for (const Bytes& m : Take(0))
+                if (m[0] == status) text += mackietest::Hex(m) + "\n";
+            return text;
+        };
+        Forget();
+        unit.Send(unit.Emulator().Touch(channel));
+        unit.Send(unit.Emulator().MoveFader(channel, 6553));
+        Tick(3);
+        EXPECT_EQ("", motorMessages()) << "the hand's own move is not driven back";
+        rig.Session().SetVolume(track, DecibelsAt(0.5f));   // the host moves it meanwhile
+        Tick(3);
+        EXPECT_EQ("", motorMessages()) << "no motor while the hand holds the fader";
+        EXPECT_EQ(6553, unit.Fader(channel)) << unit.Render();
+
+        // Let go: the motor goes where the host has it now (8191, low six bits shifted up).
+        unit.Send(unit.Emulator().Untouch(channel));
+        Tick(3);
+        EXPECT_EQ(mackietest::Hex(Short(status, 0x7E, 0x3F)) + "\n", motorMessages());
+        EXPECT_EQ(0x3F << 7 | 0x7E, unit.Fader(channel)) << unit.Render();
+
+        // Touched and let go with nothing changed: nothing to drive.
+        unit.Send(unit.Emulator().Touch(channel));
+        Tick(3);
+        unit.Send(unit.Emulator().Untouch(channel));
+        Tick(3);
+        EXPECT_EQ("", motorMessages());
+    }
+}
+
 TEST_F(MixerFeedback, MetersFollowTheTwelveSegmentScaleAndStaySilentAtOrBelowMinus48Db) {
     EmulatedUnit& unit = AddUnit(kMackie);
     AddTracks({u"A", u"B", u"C", u"D"});
