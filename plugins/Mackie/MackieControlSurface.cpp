@@ -142,6 +142,15 @@ void MackieControlSurface::BindHost(void* reference) {
 // ---- the unit chain ---------------------------------------------------------------------
 
 void MackieControlSurface::Configure(const DeviceConfigList& configs) {
+    // A new chain shows what the old one showed: the selection and the time, which
+    // Disconnect forgets along with the old units, are kept across.
+    std::int32_t keptSelection = 0;
+    std::array<char, 10> keptTime{};
+    {
+        Lock lock(stateMutex);
+        keptSelection = selectedTrack;
+        keptTime = timeDigits;
+    }
     if (connected) Disconnect();
 
     std::vector<SurfaceDevice> chain;
@@ -152,6 +161,8 @@ void MackieControlSurface::Configure(const DeviceConfigList& configs) {
     std::vector<vekmidi::MidiInputPortPtr> inputsToListenTo;
     {
         Lock lock(stateMutex);
+        selectedTrack = keptSelection;
+        timeDigits = keptTime;
         devices.swap(chain);
         channelCount = static_cast<std::uint32_t>(8 * devices.size());
         if (!midiHost) return;
@@ -173,18 +184,9 @@ void MackieControlSurface::Configure(const DeviceConfigList& configs) {
     // Old units (if any) went with `chain`; their ports were closed by Disconnect.
     ListenTo(inputsToListenTo, this);
 
+    // Every unit is shown the whole picture, as one that announces itself.
     Lock lock(stateMutex);
-    for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, metersOnLcd);
-    clearLcds();
-    for (std::uint32_t u = 0; u < devices.size(); ++u) ledsOff(u);
-    refreshText(false);
-    for (std::uint32_t u = 0; u < devices.size(); ++u) {
-        if (!devices[u].IsMaster()) continue;
-        sendAssignmentLeds(u);
-        sendAssignmentDisplay(u);
-    }
-    const bool flagLed = hostKind == 1 ? hostFlagLit : true;
-    sendMasterLed(0x33, flagLed ? protocol::kLedOn : protocol::kLedOff);
+    for (std::uint32_t u = 0; u < devices.size(); ++u) resendUnit(u);
     updateMetersOnLcd();
 }
 

@@ -56,6 +56,7 @@ TEST(ChainLifecycle, InputBeforeTheUnitIsConfiguredReachesNothing) {
 
     ASSERT_EQ(errNone, studio.rig.Plugin().SetSettingsText(studio.rig.Instance(), Settings({&studio.Unit(0)})));
     EXPECT_EQ(0u, IndexOf(studio.Unit(0).TakeReceived(), kIdentityRequest)) << "greeted first";
+    studio.TakeActions();   // what the new unit is shown is read from the host
     studio.Unit(0).Send({0xE0, 0x7F, 0x7F});
     EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=15)"}), Lines(studio.TakeActions()));
 }
@@ -146,6 +147,7 @@ TEST(ChainLifecycle, ReconfiguringSaysGoodbyeAndClosesTheOldChainBeforeOpeningTh
     EXPECT_EQ(0u, IndexOf(toB, kIdentityRequest)) << Hex(toB);
     EXPECT_TRUE(a.InputOpen() && a.OutputOpen() && b.InputOpen() && b.OutputOpen());
     EXPECT_TRUE(a.Online());
+    studio.TakeActions();   // what the new chain is shown is read from the host
     a.Send({0xE0, 0x7F, 0x7F});
     b.Send({0xE0, 0x7F, 0x7F});
     EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=15)", "mixer.SetVolume(track=9, dB=15)"}),
@@ -159,6 +161,7 @@ TEST(ChainLifecycle, ReconfiguringSaysGoodbyeAndClosesTheOldChainBeforeOpeningTh
     EXPECT_FALSE(a.Online());
     EXPECT_FALSE(a.InputOpen());
     EXPECT_FALSE(a.OutputOpen());
+    studio.TakeActions();
     Fiddle(a);
     b.Send({0xE0, 0x7F, 0x7F});
     EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=15)"}), Lines(studio.TakeActions()));

@@ -13,31 +13,21 @@ const std::uint8_t kMasterLeds[] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x5B, 0x
                                     0x5F, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x64, 0x65,
                                     0x71, 0x72, 0x4A, 0x4B, 0x4D, 0x4E, 0x73, 0x33};
 
-std::vector<Bytes> ExpectedConfigure(std::uint8_t model, bool master, bool hostFlagLed) {
-    std::vector<Bytes> e;
-    e.push_back({0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7});   // identity request on opening the port
-    if (model == 0x10 || model == 0x11) e.push_back({0xF0, 0x00, 0x00, 0x66, model, 0x00, 0xF7});   // device query
-    for (int pass = 0; pass < 2; ++pass) {                // while the chain is built, then again
-        for (std::uint8_t c = 0; c < 8; ++c) e.push_back(MeterMode(model, c, 0x01));
-        e.push_back(LcdClear(model, 1));
-    }
-    e.push_back(LcdClear(model, 0));
-    e.push_back(LcdClear(model, 1));
-    if (master)
-        for (std::uint8_t note : kMasterLeds) e.push_back(Short(0x90, note, 0x00));
-    for (std::uint8_t c = 0; c < 8; ++c)
-        for (std::uint8_t base : {0x68, 0x10, 0x08, 0x00, 0x18}) e.push_back(Short(0x90, base + c, 0x00));
-    if (master) {
-        e.push_back(Short(0x90, 0x28, 0x7F));
-        for (std::uint8_t note = 0x29; note <= 0x2D; ++note) e.push_back(Short(0x90, note, 0x00));
-        e.push_back(Short(0xB0, 0x4B, 0x14));   // T
-        e.push_back(Short(0xB0, 0x4A, 0x12));   // R
-        e.push_back(Short(0x90, 0x33, hostFlagLed ? 0x7F : 0x00));
-    }
-    return e;
+// What a unit showed before the plug-in took it over: every LED lit, faders up, rings lit,
+// text and time on the displays.
+std::vector<Bytes> BusyUnit(std::uint8_t model) {
+    std::vector<Bytes> m;
+    for (std::uint8_t note : kMasterLeds) m.push_back(Short(0x90, note, 0x7F));
+    for (std::uint8_t note = 0x00; note < 0x20; ++note) m.push_back(Short(0x90, note, 0x7F));
+    for (std::uint8_t c = 0; c <= 8; ++c) m.push_back(Short(static_cast<std::uint8_t>(0xE0 + c), 0x7F, 0x7F));
+    for (std::uint8_t c = 0; c < 8; ++c) m.push_back(Short(0xB0, static_cast<std::uint8_t>(0x30 + c), 0x06));
+    for (std::uint8_t d = 0; d < 10; ++d) m.push_back(Short(0xB0, static_cast<std::uint8_t>(0x40 + d), 0x38));
+    m.push_back(LcdWrite(model, 0x00, std::string(55, 'X')));
+    m.push_back(LcdWrite(model, 0x38, std::string(55, 'Y')));
+    return m;
 }
 
-TEST(ConfigureOutput, EachUnitIsGreetedClearedDarkenedAndShownItsAssignmentInOrder) {
+TEST(ConfigureOutput, EachUnitIsGreetedFirstAndThenShownTheWholePictureOverWhateverItShowed) {
     for (std::uint32_t hostKind : {1u, 0u}) {
         SCOPED_TRACE("host kind " + std::to_string(hostKind));
         Rig rig(hostKind);
@@ -45,9 +35,26 @@ TEST(ConfigureOutput, EachUnitIsGreetedClearedDarkenedAndShownItsAssignmentInOrd
         EmulatedUnit& extender = rig.AddUnit(kLogicXt);
         ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Rig::PortSettings({&master, &extender})));
         rig.CreateSurface();
-        // A host of kind 1 has its own flag for LED 33 (off until it says so); others get it lit.
-        EXPECT_EQ(mackietest::Hex(ExpectedConfigure(kMackie, true, hostKind != 1)), mackietest::Hex(master.TakeReceived()));
-        EXPECT_EQ(mackietest::Hex(ExpectedConfigure(kLogicXt, false, false)), mackietest::Hex(extender.TakeReceived()));
+        const std::vector<Bytes> toMaster = master.TakeReceived();
+        const std::vector<Bytes> toExtender = extender.TakeReceived();
+        const Bytes identityRequest{0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7};
+        ASSERT_GE(toMaster.size(), 1u);
+        EXPECT_EQ(mackietest::Hex(identityRequest), mackietest::Hex(toMaster[0]));
+        ASSERT_GE(toExtender.size(), 2u);
+        EXPECT_EQ(mackietest::Hex(identityRequest), mackietest::Hex(toExtender[0]));
+        // A Logic Control that came up before its port opened is asked to announce itself.
+        EXPECT_EQ(mackietest::Hex(Bytes{0xF0, 0x00, 0x00, 0x66, kLogicXt, 0x00, 0xF7}), mackietest::Hex(toExtender[1]));
+
+        // Nothing of what the master showed before stays: a dark unit with the track
+        // assignment lit and shown, and LED 33 lit unless the host (kind 1) has its own flag.
+        std::vector<Bytes> replayed = BusyUnit(kMackie);
+        replayed.insert(replayed.end(), toMaster.begin(), toMaster.end());
+        Picture expected = Picture::Of(mcu::Unit(kMackie));
+        expected.leds[0x28] = mcu::LedState::On;
+        expected.leds[0x33] = hostKind != 1 ? mcu::LedState::On : mcu::LedState::Off;
+        expected.assignment = "TR";
+        expected.meterModes.fill(0x01);
+        EXPECT_EQ("", Picture::Diff(expected, Picture::Of(Replay(kMackie, replayed))));
     }
 }
 
@@ -83,6 +90,19 @@ protected:
         EXPECT_EQ("", Picture::Diff(shown, resent));
     }
 };
+
+TEST_F(Lifecycle, ReconfiguringTheSameChainShowsEverythingAsBefore) {
+    StartBusyChain({kMackie, kMackieXt});
+    ASSERT_EQ("001020304 ", units[0]->TimeDisplay());
+    ASSERT_EQ(mcu::LedState::On, units[0]->Led(0x1B)) << "Bass selected";
+    ASSERT_EQ(mcu::LedState::On, units[0]->Led(0x4D)) << "its automation mode: touch";
+    const Picture before[] = {Picture::Of(*units[0]), Picture::Of(*units[1])};
+    // OK in the configuration dialog with the chain unchanged.
+    ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Rig::PortSettings({units[0], units[1]})));
+    Tick(20);
+    for (std::size_t u = 0; u < units.size(); ++u)
+        EXPECT_EQ("", Picture::Diff(before[u], Picture::Of(*units[u]))) << "unit " << u << "\n" << units[u]->Render();
+}
 
 TEST_F(Lifecycle, DisconnectClearsEveryUnitSwitchesAllLedsOffAndSaysGoodbye) {
     StartBusyChain({kMackie, kMackieXt});
