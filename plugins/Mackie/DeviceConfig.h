@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace mackiecontroller {
+#include "MackieNotes.h"
 
-// Model bytes: the byte that names the model in the unit's system-exclusive messages.
-enum : std::uint8_t {
-    kModelMackieControl = 0x14,
-    kModelMackieControlXT = 0x15,
-    kModelLogicControl = 0x10,
-    kModelLogicControlXT = 0x11,
-};
+namespace mackiecontroller {
 
 struct DeviceConfig {
     std::uint8_t modelId = kModelMackieControl;
@@ -29,7 +23,7 @@ using DeviceConfigList = std::vector<DeviceConfig>;
 // Masters (Mackie Control, Logic Control) carry transport, jog, assignment and function keys
 // and the time and assignment displays; extenders only strips. 0x10 and 0x14 differ in one bit.
 constexpr bool IsMasterModel(std::uint8_t model) {
-    return (static_cast<std::uint8_t>(model - 0x10) & 0xFB) == 0;
+    return (static_cast<std::uint8_t>(model - kModelLogicControl) & 0xFB) == 0;
 }
 
 } // namespace mackiecontroller
