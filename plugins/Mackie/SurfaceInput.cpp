@@ -18,40 +18,8 @@ using namespace boost::placeholders;
 
 namespace {
 
-// Note numbers of a unit's buttons (note-on on channel 1; velocity 0 is the release).
-enum : std::uint8_t {
-    kNoteRecArm = 0x00,      // + channel
-    kNoteSolo = 0x08,        // + channel
-    kNoteMute = 0x10,        // + channel
-    kNoteSelect = 0x18,      // + channel
-    kNoteVPotPush = 0x20,    // + channel
-    kNoteAssignTrack = 0x28, // .. 0x2D instrument
-    kNoteBankLeft = 0x2E,
-    kNoteBankRight = 0x2F,
-    kNoteChannelLeft = 0x30,
-    kNoteChannelRight = 0x31,
-    kNoteHostFlag = 0x33,
-    kNoteTrackView = 0x34,
-    kNoteReadOff = 0x4A,
-    kNoteWrite = 0x4B,
-    kNoteTouch = 0x4D,
-    kNoteLatch = 0x4E,
-    kNoteRewind = 0x5B,
-    kNoteFastForward = 0x5C,
-    kNoteStop = 0x5D,
-    kNotePlay = 0x5E,
-    kNoteRecord = 0x5F,
-    kNoteCursorUp = 0x60,
-    kNoteCursorDown = 0x61,
-    kNoteCursorLeft = 0x62,
-    kNoteCursorRight = 0x63,
-    kNoteZoom = 0x64,
-    kNoteScrub = 0x65,
-    kNoteFaderTouch = 0x68,  // + channel
-    kNoteMasterTouch = 0x70,
-};
-
-constexpr std::uint8_t kJogController = 0x3C;
+namespace note = protocol::note;
+namespace sysex = protocol::sysex;
 
 // Sign-and-magnitude encoders: bit 6 set turns counter-clockwise.
 constexpr bool CounterClockwise(std::uint8_t value) { return (value & 0x40) != 0; }
@@ -63,12 +31,13 @@ constexpr bool IsStatus(std::uint8_t byte) { return (byte & 0x80) != 0; }
 
 // F0 00 00 66 m c ...: a message of the family from any of its models, command c.
 bool IsMackieSysex(const std::vector<std::uint8_t>& b, std::uint8_t command) {
-    return b.size() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x00 && b[3] == 0x66 &&
-           (b[4] == 0x10 || b[4] == 0x11 || b[4] == 0x14 || b[4] == 0x15) && b[5] == command;
+    if (b.size() < 6) return false;
+    const std::uint8_t model = b[4];
+    return b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x00 && b[3] == 0x66 &&
+           (model == kModelLogicControl || model == kModelLogicControlXT || model == kModelMackieControl ||
+            model == kModelMackieControlXT) &&
+           b[5] == command;
 }
-
-constexpr std::uint8_t kConnection = 0x01;
-constexpr std::uint8_t kConnectionError = 0x04;   // a Logic Control refused our answer
 
 // One line on the debugger's output, as the MIDI library reports its send errors.
 void DebugLine(const char* text) {
@@ -88,43 +57,43 @@ void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::s
 
     for (std::uint8_t c = 0; c < 8; ++c) {
         const std::uint32_t strip = 8 * unit + c;
-        buttons[kNoteRecArm + c] = boost::bind(&S::onTrackStateButton, this, strip, 2u, _1);
-        buttons[kNoteSolo + c] = boost::bind(&S::onTrackStateButton, this, strip, 1u, _1);
-        buttons[kNoteMute + c] = boost::bind(&S::onTrackStateButton, this, strip, 0u, _1);
-        buttons[kNoteSelect + c] = boost::bind(&S::onSelectButton, this, strip, _1);
-        buttons[kNoteVPotPush + c] = boost::bind(&S::onVPotPush, this, strip, _1);
-        buttons[kNoteFaderTouch + c] = boost::bind(&S::onFaderTouch, this, strip, _1);
-        messages[static_cast<std::uint8_t>(0xE0 + c)] = boost::bind(&S::onFaderMove, this, strip, _1, _2);
+        buttons[protocol::StripNote(note::kRecArm, c)] = boost::bind(&S::onTrackStateButton, this, strip, 2u, _1);
+        buttons[protocol::StripNote(note::kSolo, c)] = boost::bind(&S::onTrackStateButton, this, strip, 1u, _1);
+        buttons[protocol::StripNote(note::kMute, c)] = boost::bind(&S::onTrackStateButton, this, strip, 0u, _1);
+        buttons[protocol::StripNote(note::kSelect, c)] = boost::bind(&S::onSelectButton, this, strip, _1);
+        buttons[protocol::StripNote(note::kVPotPush, c)] = boost::bind(&S::onVPotPush, this, strip, _1);
+        buttons[protocol::StripNote(note::kFaderTouch, c)] = boost::bind(&S::onFaderTouch, this, strip, _1);
+        messages[static_cast<std::uint8_t>(protocol::status::kPitchBend + c)] = boost::bind(&S::onFaderMove, this, strip, _1, _2);
     }
     if (!master) return;
 
-    for (std::uint8_t note = kNoteRewind; note <= kNoteRecord; ++note)
+    for (std::uint8_t note = note::kRewind; note <= note::kRecord; ++note)
         buttons[note] = boost::bind(&S::onTransportButton, this, note, _1);
     // A bank moves by all strips of this configuration; a channel shift by one.
     const std::int32_t bankStep = static_cast<std::int32_t>(8 * unitCount);
-    buttons[kNoteBankLeft] = boost::bind(&S::onBankButton, this, -bankStep, _1);
-    buttons[kNoteBankRight] = boost::bind(&S::onBankButton, this, bankStep, _1);
-    buttons[kNoteChannelLeft] = boost::bind(&S::onBankButton, this, -1, _1);
-    buttons[kNoteChannelRight] = boost::bind(&S::onBankButton, this, 1, _1);
+    buttons[note::kBankLeft] = boost::bind(&S::onBankButton, this, -bankStep, _1);
+    buttons[note::kBankRight] = boost::bind(&S::onBankButton, this, bankStep, _1);
+    buttons[note::kChannelLeft] = boost::bind(&S::onBankButton, this, -1, _1);
+    buttons[note::kChannelRight] = boost::bind(&S::onBankButton, this, 1, _1);
     for (std::uint32_t mode = 1; mode <= 6; ++mode)
-        buttons[static_cast<std::uint8_t>(kNoteAssignTrack + mode - 1)] =
+        buttons[static_cast<std::uint8_t>(note::kAssignTrack + mode - 1)] =
             boost::bind(&S::onAssignmentButton, this, mode, _1);
-    buttons[kNoteCursorUp] = boost::bind(&S::onCursorButton, this, 0, -1, _1);
-    buttons[kNoteCursorDown] = boost::bind(&S::onCursorButton, this, 0, 1, _1);
-    buttons[kNoteCursorLeft] = boost::bind(&S::onCursorButton, this, -1, 0, _1);
-    buttons[kNoteCursorRight] = boost::bind(&S::onCursorButton, this, 1, 0, _1);
-    buttons[kNoteZoom] = boost::bind(&S::onZoomButton, this, _1);
-    buttons[kNoteScrub] = boost::bind(&S::onScrubButton, this, _1);
+    buttons[note::kCursorUp] = boost::bind(&S::onCursorButton, this, 0, -1, _1);
+    buttons[note::kCursorDown] = boost::bind(&S::onCursorButton, this, 0, 1, _1);
+    buttons[note::kCursorLeft] = boost::bind(&S::onCursorButton, this, -1, 0, _1);
+    buttons[note::kCursorRight] = boost::bind(&S::onCursorButton, this, 1, 0, _1);
+    buttons[note::kZoom] = boost::bind(&S::onZoomButton, this, _1);
+    buttons[note::kScrub] = boost::bind(&S::onScrubButton, this, _1);
     for (const AssignableButton& button : AssignableButtons())
         buttons[button.note] = boost::bind(&S::executeAssignedButton, this, std::uint32_t{button.note}, _1);
-    buttons[kNoteHostFlag] = boost::bind(&S::onHostFlagButton, this, _1);
-    buttons[kNoteTrackView] = boost::bind(&S::onTrackViewButton, this, _1);
-    buttons[kNoteReadOff] = boost::bind(&S::onAutomationReadOff, this, _1);
-    buttons[kNoteWrite] = boost::bind(&S::onAutomationButton, this, 4u, _1);
-    buttons[kNoteTouch] = boost::bind(&S::onAutomationButton, this, 3u, _1);
-    buttons[kNoteLatch] = boost::bind(&S::onAutomationButton, this, 2u, _1);
-    buttons[kNoteMasterTouch] = boost::bind(&S::onMasterTouch, this, _1);
-    messages[0xE8] = boost::bind(&S::onMasterFaderMove, this, _1, _2);
+    buttons[note::kHostFlag] = boost::bind(&S::onHostFlagButton, this, _1);
+    buttons[note::kTrackView] = boost::bind(&S::onTrackViewButton, this, _1);
+    buttons[note::kReadOff] = boost::bind(&S::onAutomationReadOff, this, _1);
+    buttons[note::kWrite] = boost::bind(&S::onAutomationButton, this, 4u, _1);
+    buttons[note::kTouch] = boost::bind(&S::onAutomationButton, this, 3u, _1);
+    buttons[note::kLatch] = boost::bind(&S::onAutomationButton, this, 2u, _1);
+    buttons[note::kMasterTouch] = boost::bind(&S::onMasterTouch, this, _1);
+    messages[protocol::status::kMasterFader] = boost::bind(&S::onMasterFaderMove, this, _1, _2);
 }
 
 bool MackieControlSurface::OnMidiMessage(std::uint64_t, const std::uint8_t* data, std::uint32_t length,
@@ -153,14 +122,14 @@ bool MackieControlSurface::OnMidiMessage(std::uint64_t, const std::uint8_t* data
 
     // Notes and controllers count on MIDI channel 1 only; running status is not supported.
     const std::uint8_t status = data[0];
-    if (status == 0x90) {
+    if (status == protocol::status::kNoteOn) {
         auto& buttons = buttonHandlers[unit];
         auto it = buttons.find(data[1]);
         if (it != buttons.end()) it->second(data[2] != 0x00);
-    } else if (status == 0xB0) {
-        if (data[1] == kJogController)
+    } else if (status == protocol::status::kControlChange) {
+        if (data[1] == protocol::cc::kJog)
             onJog(data[2]);
-        else if ((data[1] & 0xF0) == 0x10)
+        else if ((data[1] & 0xF0) == protocol::cc::kVPotFirst)
             onVPotTurn(unit, data[1], data[2]);
     } else {
         auto& messages = messageHandlers[unit];
@@ -201,7 +170,7 @@ void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* 
         const std::vector<std::uint8_t>& b = sysex.buffer;
         // Connection message F0 00 00 66 m 01 ... F7: the unit came on line and shows nothing
         // of ours yet. The model byte is not compared with the unit's own.
-        const bool connection = complete && IsMackieSysex(b, kConnection);
+        const bool connection = complete && IsMackieSysex(b, sysex::kConnection);
         // A unit configured as a Logic Control stays dark until its challenge is answered; the
         // answer goes first so that the unit is online when the resend reaches it, and carries
         // the model byte the unit announced itself with. Only a whole connection message (the
@@ -213,7 +182,7 @@ void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* 
             answer = protocol::ConnectionAnswer(b[4], std::span<const std::uint8_t, 7>(b.data() + 6, 7),
                                                 std::span<const std::uint8_t, 4>(b.data() + 13, 4));
         // The unit found our answer wrong. Answering again would only repeat it: say so once.
-        const bool refused = complete && IsMackieSysex(b, kConnectionError);
+        const bool refused = complete && IsMackieSysex(b, sysex::kConnectionError);
         sysex.state = SysexCollector::State::Idle;
         sysex.buffer.clear();
         if (answering) send(unit, answer);
@@ -314,7 +283,7 @@ void MackieControlSurface::onMasterTouch(bool pressed) {
     masterTouched = pressed;
     if (!pressed && masterFaderOwed) {
         masterFaderOwed = false;
-        for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::Fader(8, masterFaderSent));
+        for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::Fader(protocol::kMasterFaderChannel, masterFaderSent));
     }
     if (mixerSuite == nullptr) return;
     OrvexTrackId master = 0;
@@ -355,7 +324,7 @@ void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
     std::uint8_t& shown = devices[strip / 8].selectLit[strip % 8];
     if (shown == (lit ? 1 : 0)) return;
     shown = lit ? 1 : 0;
-    sendLed(strip / 8, static_cast<std::uint8_t>(kNoteSelect + strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
+    sendLed(strip / 8, protocol::StripNote(note::kSelect, strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
@@ -384,23 +353,23 @@ void MackieControlSurface::onTransportButton(std::uint8_t note, bool pressed) {
     if (transportSuite == nullptr) return;
     const auto* t = transportSuite;
     switch (note) {
-    case kNoteRewind:
+    case note::kRewind:
         pressed ? t->RewindPressed(transportRef) : t->RewindReleased(transportRef);
         break;
-    case kNoteFastForward:
+    case note::kFastForward:
         pressed ? t->FastForwardPressed(transportRef) : t->FastForwardReleased(transportRef);
         break;
-    case kNoteStop:
+    case note::kStop:
         if (pressed) t->Stop(transportRef);
         break;
-    case kNotePlay:
-    case kNoteRecord: {
+    case note::kPlay:
+    case note::kRecord: {
         if (pressed) {
-            note == kNotePlay ? t->Play(transportRef) : t->Record(transportRef);
+            note == note::kPlay ? t->Play(transportRef) : t->Record(transportRef);
             break;
         }
         OrvexBool on = 0;
-        note == kNotePlay ? t->IsPlaying(transportRef, &on) : t->IsRecording(transportRef, &on);
+        note == note::kPlay ? t->IsPlaying(transportRef, &on) : t->IsRecording(transportRef, &on);
         sendMasterLed(note, on ? protocol::kLedOn : protocol::kLedOff);
         break;
     }
@@ -422,13 +391,13 @@ void MackieControlSurface::onCursorButton(std::int32_t dx, std::int32_t dy, bool
 void MackieControlSurface::onZoomButton(bool pressed) {
     if (!pressed) return;
     zoomMode = !zoomMode;
-    sendMasterLed(kNoteZoom, zoomMode ? protocol::kLedOn : protocol::kLedOff);
+    sendMasterLed(note::kZoom, zoomMode ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::onScrubButton(bool pressed) {
     if (!pressed) return;
     scrubMode = !scrubMode;
-    sendMasterLed(kNoteScrub, scrubMode ? protocol::kLedOn : protocol::kLedOff);
+    sendMasterLed(note::kScrub, scrubMode ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::onAssignmentButton(std::uint32_t mode, bool pressed) {

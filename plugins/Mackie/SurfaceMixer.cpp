@@ -10,24 +10,16 @@ namespace mackiecontroller {
 
 namespace {
 
-// LED notes.
-constexpr std::uint8_t kLedRecArm = 0x00;   // + channel
-constexpr std::uint8_t kLedSolo = 0x08;     // + channel
-constexpr std::uint8_t kLedMute = 0x10;     // + channel
-constexpr std::uint8_t kLedSelect = 0x18;   // + channel
-constexpr std::uint8_t kLedAssignFirst = 0x28;
-constexpr std::uint8_t kLedHostFlag = 0x33;
-constexpr std::uint8_t kLedRudeSolo = 0x73;
-constexpr std::uint8_t kLedPlay = 0x5E;
-constexpr std::uint8_t kLedRecord = 0x5F;
+namespace note = protocol::note;
+using protocol::StripNote;
 
 // Automation mode 1 read, 2 latch, 3 touch, 4 write; other modes have no LED.
 std::uint8_t AutomationLed(std::uint32_t mode) {
     switch (mode) {
-    case 1: return 0x4A;
-    case 2: return 0x4E;
-    case 3: return 0x4D;
-    case 4: return 0x4B;
+    case 1: return note::kReadOff;
+    case 2: return note::kLatch;
+    case 3: return note::kTouch;
+    case 4: return note::kWrite;
     default: return 0;
     }
 }
@@ -143,7 +135,7 @@ void MackieControlSurface::runUpdateTick() {
             OrvexBool flag = 0;
             if (mixerSuite->GetHostFlag(mixerRef, &flag) == errNone && (flag != 0) != hostFlagLit) {
                 hostFlagLit = flag != 0;
-                sendMasterLed(kLedHostFlag, hostFlagLit ? protocol::kLedOn : protocol::kLedOff);
+                sendMasterLed(note::kHostFlag, hostFlagLit ? protocol::kLedOn : protocol::kLedOff);
             }
         }
 
@@ -205,7 +197,7 @@ void MackieControlSurface::runUpdateTick() {
             if (masterTouched)
                 masterFaderOwed = true;
             else   // every unit gets the master fader, extenders included
-                for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::Fader(8, masterPosition));
+                for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::Fader(protocol::kMasterFaderChannel, masterPosition));
         }
     }
     ++tickCount;
@@ -261,13 +253,13 @@ void MackieControlSurface::sendTrackStateLedsFull() {
 }
 
 void MackieControlSurface::sendTrackStateLed(std::uint32_t strip, std::uint32_t kind, bool on, bool force) {
-    static constexpr std::uint8_t bases[] = {kLedMute, kLedSolo, kLedRecArm};
+    static constexpr std::uint8_t bases[] = {note::kMute, note::kSolo, note::kRecArm};
     const std::uint32_t unit = strip / 8;
     if (unit >= devices.size() || kind > 2) return;
     std::uint8_t& lit = devices[unit].stateLit[kind][strip % 8];
     if (!force && lit == (on ? 1 : 0)) return;
     lit = on ? 1 : 0;
-    sendLed(unit, static_cast<std::uint8_t>(bases[kind] + strip % 8), on ? protocol::kLedOn : protocol::kLedOff);
+    sendLed(unit, StripNote(bases[kind], strip % 8), on ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::sendSelectLeds() {
@@ -276,13 +268,13 @@ void MackieControlSurface::sendSelectLeds() {
     for (std::uint32_t strip = 0; strip < channelCount && strip / 8 < devices.size(); ++strip) {
         const bool lit = strip == selectedStrip;
         devices[strip / 8].selectLit[strip % 8] = lit ? 1 : 0;
-        sendLed(strip / 8, static_cast<std::uint8_t>(kLedSelect + strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
+        sendLed(strip / 8, StripNote(note::kSelect, strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
     }
 }
 
 void MackieControlSurface::sendAssignmentLeds(std::uint32_t unit) {
     for (std::uint32_t mode = 1; mode <= 6; ++mode)
-        sendLed(unit, static_cast<std::uint8_t>(kLedAssignFirst + mode - 1),
+        sendLed(unit, static_cast<std::uint8_t>(note::kAssignTrack + mode - 1),
                 vpotMode == mode ? protocol::kLedOn : protocol::kLedOff);
 }
 
@@ -298,14 +290,17 @@ void MackieControlSurface::ledsOff(std::uint32_t unit) {
         // assignment, transport, marker..solo keys, zoom, scrub, SMPTE, BEATS; then the LEDs
         // that notifications light and nothing else would darken: automation read, write,
         // touch, latch, rude solo and the host flag.
-        static constexpr std::uint8_t masterLeds[] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x5B, 0x5C, 0x5D, 0x5E,
-                                                      0x5F, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x64, 0x65,
-                                                      0x71, 0x72, 0x4A, 0x4B, 0x4D, 0x4E, kLedRudeSolo, kLedHostFlag};
+        static constexpr std::uint8_t masterLeds[] = {
+            note::kAssignTrack, note::kAssignSend, note::kAssignPan, note::kAssignPlugIn, note::kAssignEq,
+            note::kAssignInstrument, note::kRewind, note::kFastForward, note::kStop, note::kPlay, note::kRecord,
+            note::kMarker, note::kNudge, note::kCycle, note::kDrop, note::kReplace, note::kClick, note::kSoloKey,
+            note::kZoom, note::kScrub, note::kSmpteLed, note::kBeatsLed, note::kReadOff, note::kWrite, note::kTouch,
+            note::kLatch, note::kRudeSoloLed, note::kHostFlag};
         for (std::uint8_t note : masterLeds) sendLed(unit, note, protocol::kLedOff);
     }
     for (std::uint8_t c = 0; c < 8; ++c) {
-        for (std::uint8_t base : {std::uint8_t{0x68}, kLedMute, kLedSolo, kLedRecArm, kLedSelect})
-            sendLed(unit, static_cast<std::uint8_t>(base + c), protocol::kLedOff);
+        for (std::uint8_t base : {note::kFaderTouch, note::kMute, note::kSolo, note::kRecArm, note::kSelect})
+            sendLed(unit, StripNote(base, c), protocol::kLedOff);
     }
     for (auto& kind : devices[unit].stateLit) kind.fill(0);
     devices[unit].selectLit.fill(0);
@@ -336,7 +331,7 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     for (std::uint8_t c = 0; c < 8; ++c) {
         const bool lit = selectedTrack != 0 && std::int64_t{8} * unit + c == selectedStrip;
         devices[unit].selectLit[c] = lit ? 1 : 0;
-        sendLed(unit, static_cast<std::uint8_t>(kLedSelect + c), lit ? protocol::kLedOn : protocol::kLedOff);
+        sendLed(unit, StripNote(note::kSelect, c), lit ? protocol::kLedOn : protocol::kLedOff);
     }
     if (master) {
         sendTimeDigits(true);
@@ -345,10 +340,10 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     for (std::uint8_t c = 0; c < 8; ++c) send(unit, protocol::Fader(c, devices[unit].faderSent[c]));
     if (!master) return;
 
-    send(unit, protocol::Fader(8, masterFaderSent));
-    sendLed(unit, kLedRudeSolo, rudeSoloLit ? protocol::kLedBlink : protocol::kLedOff);
+    send(unit, protocol::Fader(protocol::kMasterFaderChannel, masterFaderSent));
+    sendLed(unit, note::kRudeSoloLed, rudeSoloLit ? protocol::kLedBlink : protocol::kLedOff);
     const bool flagLed = hostKind == 1 ? hostFlagLit : true;
-    sendLed(unit, kLedHostFlag, flagLed ? protocol::kLedOn : protocol::kLedOff);
+    sendLed(unit, note::kHostFlag, flagLed ? protocol::kLedOn : protocol::kLedOff);
     // The selected track's automation mode, and play and record as the host has them now.
     if (selectedTrack != 0) {
         const std::uint8_t note = AutomationLed(selectedAutomationMode);
@@ -357,10 +352,10 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     if (transportSuite != nullptr) {
         OrvexBool on = 0;
         if (transportSuite->IsPlaying != nullptr && transportSuite->IsPlaying(transportRef, &on) == errNone)
-            sendLed(unit, kLedPlay, on != 0 ? protocol::kLedOn : protocol::kLedOff);
+            sendLed(unit, note::kPlay, on != 0 ? protocol::kLedOn : protocol::kLedOff);
         on = 0;
         if (transportSuite->IsRecording != nullptr && transportSuite->IsRecording(transportRef, &on) == errNone)
-            sendLed(unit, kLedRecord, on != 0 ? protocol::kLedOn : protocol::kLedOff);
+            sendLed(unit, note::kRecord, on != 0 ? protocol::kLedOn : protocol::kLedOff);
     }
 }
 
@@ -477,7 +472,7 @@ OrvexErr MackieControlSurface::SetTrackCount(std::uint32_t count) {
 OrvexErr MackieControlSurface::SetRudeSolo(bool on) {
     Lock lock(stateMutex);
     rudeSoloLit = on;
-    sendMasterLed(kLedRudeSolo, on ? protocol::kLedBlink : protocol::kLedOff);
+    sendMasterLed(note::kRudeSoloLed, on ? protocol::kLedBlink : protocol::kLedOff);
     return errNone;
 }
 

@@ -149,9 +149,10 @@ void MackieControlSurface::sendMeterModes(std::uint32_t unit, bool on) {
     if (on) clearLcdLine(unit, 1);
     for (std::uint8_t c = 0; c < 8; ++c) {
         const std::int64_t channel = std::int64_t{bankOffset} + 8 * unit + c;
-        // 0x07: signal LED, peak hold and LCD meter; 0x01: signal LED only.
+        // A strip with a track meters on the LCD with peak hold; the signal LED always works.
         const bool meter = on && channel < trackCount && trackOfChannel(channel) != 0;
-        send(unit, protocol::MeterMode(devices[unit].modelId, c, meter ? 0x07 : 0x01));
+        constexpr std::uint8_t kLcdMeter = protocol::kMeterSignalLed | protocol::kMeterPeakHold | protocol::kMeterOnLcd;
+        send(unit, protocol::MeterMode(devices[unit].modelId, c, meter ? kLcdMeter : protocol::kMeterSignalLed));
     }
     if (!on) clearLcdLine(unit, 1);
 }
@@ -165,14 +166,14 @@ void MackieControlSurface::updateMetersOnLcd() {
 }
 
 void MackieControlSurface::sendAssignmentDisplay(std::uint32_t unit) {
-    // The unit's character set: 0x01..0x1A are A..Z, 0x20 is blank.
-    std::uint8_t left = 0x20, right = 0x20;
+    using protocol::DisplayLetter;
+    std::uint8_t left = protocol::kDisplayBlank, right = protocol::kDisplayBlank;
     switch (vpotMode) {
-    case 1: left = 0x14; right = 0x12; break;   // TR
-    case 2: left = 0x13; right = 0x05; break;   // SE
-    case 3: left = 0x10; right = 0x0E; break;   // PN
-    case 4: left = 0x10; right = 0x09; break;   // PI
-    case 5: left = 0x05; right = 0x11; break;   // EQ
+    case 1: left = DisplayLetter('T'); right = DisplayLetter('R'); break;
+    case 2: left = DisplayLetter('S'); right = DisplayLetter('E'); break;
+    case 3: left = DisplayLetter('P'); right = DisplayLetter('N'); break;
+    case 4: left = DisplayLetter('P'); right = DisplayLetter('I'); break;
+    case 5: left = DisplayLetter('E'); right = DisplayLetter('Q'); break;
     default: break;
     }
     send(unit, protocol::AssignmentLeft(left));
@@ -188,8 +189,8 @@ void MackieControlSurface::clearLcds() {
 }
 
 void MackieControlSurface::clearAssignmentDisplay() {
-    sendToMasters(protocol::AssignmentRight(0x20));
-    sendToMasters(protocol::AssignmentLeft(0x20));
+    sendToMasters(protocol::AssignmentRight(protocol::kDisplayBlank));
+    sendToMasters(protocol::AssignmentLeft(protocol::kDisplayBlank));
 }
 
 } // namespace mackiecontroller

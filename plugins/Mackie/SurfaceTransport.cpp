@@ -10,12 +10,7 @@ namespace mackiecontroller {
 
 namespace {
 
-constexpr std::uint8_t kLedRewind = 0x5B;
-constexpr std::uint8_t kLedFastForward = 0x5C;
-constexpr std::uint8_t kLedPlay = 0x5E;
-constexpr std::uint8_t kLedRecord = 0x5F;
-constexpr std::uint8_t kLedSmpte = 0x71;
-constexpr std::uint8_t kLedBeats = 0x72;
+namespace note = protocol::note;
 
 // Largest value a field is read as: far beyond any field's digits, small enough that no
 // digit arithmetic on it can overflow.
@@ -132,22 +127,22 @@ void ParseBeats(std::string_view text, Digits& digits) {
 } // namespace
 
 OrvexErr MackieControlSurface::SetPlaying(bool playing) {
-    sendMasterLed(kLedPlay, playing ? protocol::kLedOn : protocol::kLedOff);
+    sendMasterLed(note::kPlay, playing ? protocol::kLedOn : protocol::kLedOff);
     return errNone;
 }
 
 OrvexErr MackieControlSurface::SetRecording(bool recording) {
-    sendMasterLed(kLedRecord, recording ? protocol::kLedOn : protocol::kLedOff);
+    sendMasterLed(note::kRecord, recording ? protocol::kLedOn : protocol::kLedOff);
     return errNone;
 }
 
 OrvexErr MackieControlSurface::SetRewinding(bool rewinding) {
-    sendMasterLed(kLedRewind, rewinding ? protocol::kLedBlink : protocol::kLedOff);
+    sendMasterLed(note::kRewind, rewinding ? protocol::kLedBlink : protocol::kLedOff);
     return errNone;
 }
 
 OrvexErr MackieControlSurface::SetFastForwarding(bool fastForwarding) {
-    sendMasterLed(kLedFastForward, fastForwarding ? protocol::kLedBlink : protocol::kLedOff);
+    sendMasterLed(note::kFastForward, fastForwarding ? protocol::kLedBlink : protocol::kLedOff);
     return errNone;
 }
 
@@ -182,11 +177,11 @@ OrvexErr MackieControlSurface::SetTimeDisplay(std::uint32_t format, OrvexString*
 void MackieControlSurface::setTimeModeLeds(bool smpte, bool beats, bool force) {
     Lock lock(stateMutex);
     if (smpte != smpteLit || force) {
-        sendMasterLed(kLedSmpte, smpte ? protocol::kLedOn : protocol::kLedOff);
+        sendMasterLed(note::kSmpteLed, smpte ? protocol::kLedOn : protocol::kLedOff);
         smpteLit = smpte;
     }
     if (beats != beatsLit || force) {
-        sendMasterLed(kLedBeats, beats ? protocol::kLedOn : protocol::kLedOff);
+        sendMasterLed(note::kBeatsLed, beats ? protocol::kLedOn : protocol::kLedOff);
         beatsLit = beats;
     }
 }
