@@ -70,12 +70,12 @@ void NoteNewInput(const SurfaceDevice& device, bool hadInput, std::vector<vekmid
 
 SurfaceDevice::SurfaceDevice(const DeviceConfig& config)
     : modelId(config.modelId), inputPortId(config.inputPortId), outputPortId(config.outputPortId) {
-    paramSlots.emplace(1, ParamSlots{});
-    paramSlots.emplace(2, ParamSlots{});
+    paramSlots.emplace(ParamSet::PanPlugIn, ParamSlots{});
+    paramSlots.emplace(ParamSet::Eq, ParamSlots{});
 }
 
 MackieControlSurface::MackieControlSurface(std::uint32_t hostKind, const OrvexBasicSuite* basicSuite)
-    : hostKind(hostKind),
+    : hostKind(static_cast<HostFamily>(hostKind)),
       basicSuite(basicSuite),
       faderLaw(0.75f, 15.0f),
       midiHost(vekmidi::CreateMidiHost(u"Orvex.ControlSurface.Mackie")),
@@ -176,7 +176,7 @@ void MackieControlSurface::Configure(const DeviceConfigList& configs) {
             const bool hadInput = devices[u].inputPort != nullptr;
             openPorts(u);
             NoteNewInput(devices[u], hadInput, inputsToListenTo);
-            sendMeterModes(u, vpotMode == 1 && trackViewMode == 2);
+            sendMeterModes(u, metersOnLowerLine());
         }
         connected = true;
         if (anyMaster) buttonNames = std::make_unique<ButtonNameTable>();
@@ -289,7 +289,7 @@ void MackieControlSurface::Disconnect() {
             for (std::uint32_t u = 0; u < devices.size(); ++u) ledsOff(u);
             clearAssignmentDisplay();
             SetTimeDisplay(0, nullptr);
-            if (vpotMode == 1 && trackViewMode == 2)
+            if (metersOnLowerLine())
                 for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, false);
             for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::GoOffline());
             for (SurfaceDevice& device : devices) detachPorts(device, inputsToClose);

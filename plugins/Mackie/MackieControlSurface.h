@@ -30,8 +30,25 @@ namespace mackiecontroller {
 
 class ButtonNameTable;
 
-// Which host parameter each V-pot of a unit shows, per parameter kind (1: pan/plug-in set,
-// 2: EQ set), and the last normalised value read for it.
+// What the V-pots are assigned to, chosen with the assignment keys (in the keys' order).
+enum class AssignmentMode : std::uint32_t { Track = 1, Send, Pan, PlugIn, Eq, Instrument };
+
+// What the lower LCD line shows while the V-pots are assigned to tracks, switched with the
+// Name/Value key. Each strip also has one of these for its own lower cell: a touched fader
+// shows its volume there until it is let go.
+enum class TrackView : std::uint32_t { Volume = 0, ChannelNumber = 1, Meters = 2 };
+
+// The host family that loaded the plug-in: 0 runs dotted command names and reports a track's
+// volume only as a normalised value; 1 runs "cmd." ids in a context and has a host flag (the
+// Global View key). Other values are hosts of neither family.
+enum class HostFamily : std::uint32_t { DottedNames = 0, CommandIds = 1 };
+
+// Host parameter kinds a strip shows: the volume (fader), the pan/plug-in set and the EQ set.
+enum class ParamSet : std::uint32_t { Volume = 0, PanPlugIn = 1, Eq = 2 };
+constexpr std::uint32_t Kind(ParamSet set) { return static_cast<std::uint32_t>(set); }
+
+// Which host parameter each V-pot of a unit shows, per parameter set, and the last normalised
+// value read for it.
 struct ParamSlots {
     std::array<std::uint32_t, 8> paramIndex{};
     std::array<float, 8> lastValue{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
@@ -67,8 +84,11 @@ struct SurfaceDevice {
     std::array<std::array<std::uint8_t, 8>, 3> stateLit{};
     std::array<std::string, 8> topLineSent;     // cell text as the unit shows it (8-bit)
     std::array<std::string, 8> bottomLineSent;
-    std::array<std::uint32_t, 8> stripValueMode{1, 1, 1, 1, 1, 1, 1, 1};
-    std::map<std::uint32_t, ParamSlots> paramSlots;
+    std::array<TrackView, 8> stripValueMode{TrackView::ChannelNumber, TrackView::ChannelNumber,
+                                           TrackView::ChannelNumber, TrackView::ChannelNumber,
+                                           TrackView::ChannelNumber, TrackView::ChannelNumber,
+                                           TrackView::ChannelNumber, TrackView::ChannelNumber};
+    std::map<ParamSet, ParamSlots> paramSlots;
     SysexCollector sysex;
 
     bool IsMaster() const { return IsMasterModel(modelId); }
@@ -171,7 +191,7 @@ private:
     void onCursorButton(std::int32_t dx, std::int32_t dy, bool pressed);
     void onZoomButton(bool pressed);
     void onScrubButton(bool pressed);
-    void onAssignmentButton(std::uint32_t mode, bool pressed);
+    void onAssignmentButton(AssignmentMode mode, bool pressed);
     void onHostFlagButton(bool pressed);
     void onTrackViewButton(bool pressed);
     void onAutomationReadOff(bool pressed);
@@ -199,8 +219,15 @@ private:
     void sendAutomationLed(std::uint32_t mode, bool on);
     void ledsOff(std::uint32_t unit);
     void resendUnit(std::uint32_t unit);
-    void setAssignmentMode(std::uint32_t mode);
-    void setTrackViewMode(std::uint32_t mode);
+    void setAssignmentMode(AssignmentMode mode);
+    void setTrackViewMode(TrackView mode);
+
+    // The parameter set the V-pots turn: EQ in EQ assignment, the pan/plug-in set otherwise.
+    ParamSet activeParamSet() const { return vpotMode == AssignmentMode::Eq ? ParamSet::Eq : ParamSet::PanPlugIn; }
+    // Pan and EQ assignment show a host parameter per strip (name above, value below).
+    bool showsParameters() const { return vpotMode == AssignmentMode::Pan || vpotMode == AssignmentMode::Eq; }
+    // Track assignment with the meter view: the LCD meters own the lower line.
+    bool metersOnLowerLine() const { return vpotMode == AssignmentMode::Track && trackViewMode == TrackView::Meters; }
 
     void writeLcd(std::uint32_t unit, std::uint8_t line, std::uint8_t column, std::uint32_t length,
                   std::string_view text, bool pad);
@@ -221,7 +248,7 @@ private:
 
     // Surface fields, in declaration order.
     mutable boost::recursive_mutex stateMutex;
-    std::uint32_t hostKind;
+    HostFamily hostKind;
     const OrvexBasicSuite* basicSuite;
     const OrvexControlSurfaceHostSuite1* hostSuite = nullptr;
     const OrvexControlSurfaceHostTransportSuite1* transportSuite = nullptr;
@@ -239,7 +266,7 @@ private:
     std::vector<std::map<std::uint8_t, ButtonHandler>> buttonHandlers;
     std::vector<std::map<std::uint8_t, MessageHandler>> messageHandlers;
     std::uint32_t channelCount = 0;
-    std::uint32_t vpotMode = 1;
+    AssignmentMode vpotMode = AssignmentMode::Track;
     std::int32_t selectedTrack = 0;
     std::unique_ptr<ButtonNameTable> buttonNames;
     bool scrubMode = false;
@@ -260,7 +287,7 @@ private:
     double jogLastTime = 0.0;
     double jogAcceleration = 1.0;
     std::int32_t jogLastDelta = 0;
-    std::uint32_t trackViewMode = 1;
+    TrackView trackViewMode = TrackView::ChannelNumber;
     std::uint64_t lastMeterTime;
     std::uint32_t trackCount = 0;
     std::map<std::int32_t, std::int32_t> channelByTrack;

@@ -77,7 +77,7 @@ void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::s
     buttons[note::kChannelRight] = boost::bind(&S::onBankButton, this, 1, _1);
     for (std::uint32_t mode = 1; mode <= 6; ++mode)
         buttons[static_cast<std::uint8_t>(note::kAssignTrack + mode - 1)] =
-            boost::bind(&S::onAssignmentButton, this, mode, _1);
+            boost::bind(&S::onAssignmentButton, this, static_cast<AssignmentMode>(mode), _1);
     buttons[note::kCursorUp] = boost::bind(&S::onCursorButton, this, 0, -1, _1);
     buttons[note::kCursorDown] = boost::bind(&S::onCursorButton, this, 0, 1, _1);
     buttons[note::kCursorLeft] = boost::bind(&S::onCursorButton, this, -1, 0, _1);
@@ -228,9 +228,10 @@ void MackieControlSurface::onVPotTurn(std::uint32_t unit, std::uint8_t controlle
     const std::int32_t track = trackOfChannel(channel);
     if (track == 0 || mixerSuite == nullptr) return;
     mixerSuite->SelectTrack(mixerRef, track);
-    const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
+    const ParamSet set = activeParamSet();
+    const std::uint32_t kind = Kind(set);
     if (channel >= trackCount) return;
-    auto slots = devices[unit].paramSlots.find(kind);
+    auto slots = devices[unit].paramSlots.find(set);
     if (slots == devices[unit].paramSlots.end()) return;
     const std::uint32_t index = slots->second.paramIndex[strip % 8];
     mixerSuite->TouchParameter(mixerRef, track, kind, index, 1);
@@ -270,13 +271,13 @@ void MackieControlSurface::onFaderTouch(std::uint32_t strip, bool pressed) {
     }
     const std::int64_t channel = std::int64_t{bankOffset} + strip;
     if (channel >= trackCount) return;
-    if (trackViewMode == 1 && strip / 8 < devices.size()) {
+    if (trackViewMode == TrackView::ChannelNumber && strip / 8 < devices.size()) {
         // A touched fader shows its volume in the lower cell until it is let go.
-        devices[strip / 8].stripValueMode[strip % 8] = pressed ? 0 : 1;
+        devices[strip / 8].stripValueMode[strip % 8] = pressed ? TrackView::Volume : TrackView::ChannelNumber;
         drawLowerCell(strip, true);
     }
     if (mixerSuite == nullptr) return;
-    mixerSuite->TouchParameter(mixerRef, trackOfChannel(channel), 0, 0, pressed ? 1 : 0);
+    mixerSuite->TouchParameter(mixerRef, trackOfChannel(channel), Kind(ParamSet::Volume), 0, pressed ? 1 : 0);
 }
 
 void MackieControlSurface::onMasterTouch(bool pressed) {
@@ -288,7 +289,7 @@ void MackieControlSurface::onMasterTouch(bool pressed) {
     if (mixerSuite == nullptr) return;
     OrvexTrackId master = 0;
     mixerSuite->GetMasterTrack(mixerRef, &master);
-    if (master != 0) mixerSuite->TouchParameter(mixerRef, master, 0, 0, pressed ? 1 : 0);
+    if (master != 0) mixerSuite->TouchParameter(mixerRef, master, Kind(ParamSet::Volume), 0, pressed ? 1 : 0);
 }
 
 void MackieControlSurface::onTrackStateButton(std::uint32_t strip, std::uint32_t kind, bool pressed) {
@@ -329,7 +330,8 @@ void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
 
 void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
     if (!pressed || mixerSuite == nullptr) return;
-    const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
+    const ParamSet set = activeParamSet();
+    const std::uint32_t kind = Kind(set);
     const std::int64_t channel = std::int64_t{bankOffset} + strip;
     if (channel >= trackCount) return;
     const std::int32_t track = trackOfChannel(channel);
@@ -337,9 +339,9 @@ void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
     std::uint32_t count = 0;
     if (mixerSuite->GetParameterCount(mixerRef, track, kind, &count) != errNone || count == 0) return;
     mixerSuite->SelectTrack(mixerRef, track);
-    if (selectedTrack == 0 || (vpotMode != 3 && vpotMode != 5)) return;
+    if (selectedTrack == 0 || !showsParameters()) return;
     if (strip / 8 >= devices.size()) return;
-    auto slots = devices[strip / 8].paramSlots.find(kind);
+    auto slots = devices[strip / 8].paramSlots.find(set);
     if (slots == devices[strip / 8].paramSlots.end()) return;
     std::uint32_t& index = slots->second.paramIndex[strip % 8];
     index = index + 1 >= count ? 0 : index + 1;
@@ -400,24 +402,24 @@ void MackieControlSurface::onScrubButton(bool pressed) {
     sendMasterLed(note::kScrub, scrubMode ? protocol::kLedOn : protocol::kLedOff);
 }
 
-void MackieControlSurface::onAssignmentButton(std::uint32_t mode, bool pressed) {
+void MackieControlSurface::onAssignmentButton(AssignmentMode mode, bool pressed) {
     if (!pressed || mixerSuite == nullptr) return;
     switch (mode) {
-    case 1:
-        setAssignmentMode(1);
+    case AssignmentMode::Track:
+        setAssignmentMode(AssignmentMode::Track);
         break;
-    case 3:
-        if (vpotMode != 3) setAssignmentMode(3);
+    case AssignmentMode::Pan:
+        if (vpotMode != AssignmentMode::Pan) setAssignmentMode(AssignmentMode::Pan);
         break;
-    case 5:
+    case AssignmentMode::Eq:
         // A second press of EQ switches the selected track's EQ instead.
-        if (vpotMode == 5 && selectedTrack != 0) {
+        if (vpotMode == AssignmentMode::Eq && selectedTrack != 0) {
             OrvexBool on = 0;
             if (mixerSuite->GetTrackOption(mixerRef, selectedTrack, 2, &on) == errNone)
                 mixerSuite->SetTrackOption(mixerRef, selectedTrack, 2, on ? 0 : 1);
         } else {
             mixerSuite->ChooseAssignment(mixerRef, 3, 1);
-            setAssignmentMode(5);
+            setAssignmentMode(AssignmentMode::Eq);
         }
         break;
     default:
@@ -426,25 +428,23 @@ void MackieControlSurface::onAssignmentButton(std::uint32_t mode, bool pressed) 
 }
 
 void MackieControlSurface::onHostFlagButton(bool pressed) {
-    if (!pressed || hostKind != 1 || mixerRef == 0 || mixerSuite == nullptr) return;
+    if (!pressed || hostKind != HostFamily::CommandIds || mixerRef == 0 || mixerSuite == nullptr) return;
     OrvexBool on = 0;
     if (mixerSuite->GetHostFlag(mixerRef, &on) == errNone) mixerSuite->SetHostFlag(mixerRef, on ? 0 : 1);
 }
 
 void MackieControlSurface::onTrackViewButton(bool pressed) {
-    if (!pressed || hostReference == nullptr || vpotMode != 1) return;
+    if (!pressed || hostReference == nullptr || vpotMode != AssignmentMode::Track) return;
+    // Volume, channel number, meters, and round again.
     switch (trackViewMode) {
-    case 0:
-        setTrackViewMode(1);
+    case TrackView::Volume:
+        setTrackViewMode(TrackView::ChannelNumber);
         break;
-    case 1:
-        setTrackViewMode(2);
+    case TrackView::ChannelNumber:
+        setTrackViewMode(TrackView::Meters);
         break;
-    case 2:
-        setTrackViewMode(0);
-        break;
-    default:
-        setTrackViewMode(trackViewMode);
+    case TrackView::Meters:
+        setTrackViewMode(TrackView::Volume);
         break;
     }
 }

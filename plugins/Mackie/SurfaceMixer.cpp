@@ -131,7 +131,7 @@ void MackieControlSurface::runUpdateTick() {
         const bool meterTick = sinceMeters >= kMeterIntervalMs;
         if (meterTick) lastMeterTime = now;
 
-        if (hostKind == 1) {
+        if (hostKind == HostFamily::CommandIds) {
             OrvexBool flag = 0;
             if (mixerSuite->GetHostFlag(mixerRef, &flag) == errNone && (flag != 0) != hostFlagLit) {
                 hostFlagLit = flag != 0;
@@ -145,7 +145,8 @@ void MackieControlSurface::runUpdateTick() {
         if (master != 0 && mixerSuite->GetVolume(mixerRef, master, &masterDb) != errNone) masterDb = 0.0f;
         const std::uint16_t masterPosition = faderPositionFor(masterDb);
         const bool vpotTick = tickCount % 20 == 0;
-        const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
+        const ParamSet set = activeParamSet();
+        const std::uint32_t kind = Kind(set);
 
         for (std::uint32_t u = 0; u < devices.size(); ++u) {
             SurfaceDevice& device = devices[u];
@@ -168,11 +169,11 @@ void MackieControlSurface::runUpdateTick() {
                         device.faderOwed[c] = 1;
                     else
                         send(u, protocol::Fader(c, position));
-                    if (vpotMode == 1) drawLowerCell(strip, false);
+                    if (vpotMode == AssignmentMode::Track) drawLowerCell(strip, false);
                 }
 
                 if (vpotTick && visible) {
-                    auto slots = device.paramSlots.find(kind);
+                    auto slots = device.paramSlots.find(set);
                     if (slots != device.paramSlots.end()) {
                         float value = 0.0f;
                         if (mixerSuite->GetParameterValue(mixerRef, track, kind, slots->second.paramIndex[c], &value) ==
@@ -218,8 +219,8 @@ void MackieControlSurface::sendVPotRing(std::uint32_t strip) {
     if (unit >= devices.size()) return;
     const std::uint8_t c = strip % 8;
     std::uint8_t value = 0;
-    const bool ringMode = vpotMode <= 4 || vpotMode == 6;   // the ring is dark in EQ mode
-    const float last = devices[unit].paramSlots[1].lastValue[c];
+    const bool ringMode = vpotMode != AssignmentMode::Eq;   // the ring is dark in EQ mode
+    const float last = devices[unit].paramSlots[ParamSet::PanPlugIn].lastValue[c];
     // A parameter never read (its value still the -1 it starts with) leaves the ring dark.
     if (ringMode && trackOfChannel(std::int64_t{bankOffset} + strip) != 0 && last >= 0.0f) {
         // Dot mode, one of the 11 LEDs: 0.0 lights the first, 1.0 the last; a host value
@@ -275,7 +276,7 @@ void MackieControlSurface::sendSelectLeds() {
 void MackieControlSurface::sendAssignmentLeds(std::uint32_t unit) {
     for (std::uint32_t mode = 1; mode <= 6; ++mode)
         sendLed(unit, static_cast<std::uint8_t>(note::kAssignTrack + mode - 1),
-                vpotMode == mode ? protocol::kLedOn : protocol::kLedOff);
+                vpotMode == static_cast<AssignmentMode>(mode) ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::sendAutomationLed(std::uint32_t mode, bool on) {
@@ -314,7 +315,7 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     devices[unit].faderTouched.fill(0);
     devices[unit].faderOwed.fill(0);
     if (master) masterTouched = masterFaderOwed = false;
-    sendMeterModes(unit, vpotMode == 1 && trackViewMode == 2);
+    sendMeterModes(unit, metersOnLowerLine());
     clearLcdLine(unit, 0);
     clearLcdLine(unit, 1);
     ledsOff(unit);
@@ -342,7 +343,7 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
 
     send(unit, protocol::Fader(protocol::kMasterFaderChannel, masterFaderSent));
     sendLed(unit, note::kRudeSoloLed, rudeSoloLit ? protocol::kLedBlink : protocol::kLedOff);
-    const bool flagLed = hostKind == 1 ? hostFlagLit : true;
+    const bool flagLed = hostKind == HostFamily::CommandIds ? hostFlagLit : true;
     sendLed(unit, note::kHostFlag, flagLed ? protocol::kLedOn : protocol::kLedOff);
     // The selected track's automation mode, and play and record as the host has them now.
     if (selectedTrack != 0) {
@@ -359,7 +360,7 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     }
 }
 
-void MackieControlSurface::setAssignmentMode(std::uint32_t mode) {
+void MackieControlSurface::setAssignmentMode(AssignmentMode mode) {
     Lock lock(stateMutex);
     if (mode == vpotMode) return;
     vpotMode = mode;
@@ -372,12 +373,12 @@ void MackieControlSurface::setAssignmentMode(std::uint32_t mode) {
     sendAllVPotRings();
 }
 
-void MackieControlSurface::setTrackViewMode(std::uint32_t mode) {
+void MackieControlSurface::setTrackViewMode(TrackView mode) {
     Lock lock(stateMutex);
     if (mode == trackViewMode) return;
     trackViewMode = mode;
     for (SurfaceDevice& device : devices) device.stripValueMode.fill(mode);
-    if (vpotMode != 1) return;
+    if (vpotMode != AssignmentMode::Track) return;
     updateMetersOnLcd();
     for (std::uint32_t strip = 0; strip < channelCount; ++strip) drawLowerCell(strip, false);
 }
@@ -402,9 +403,10 @@ OrvexErr MackieControlSurface::TrackChanged(std::int32_t track, std::int32_t cha
     } else if (changeKind == 4) {
         if (channel >= trackCount || track == 0) return errNone;
         std::uint32_t count = 0;
-        if (mixerSuite->GetParameterCount(mixerRef, track, 1, &count) != errNone || count == 0) return errNone;
+        if (mixerSuite->GetParameterCount(mixerRef, track, Kind(ParamSet::PanPlugIn), &count) != errNone || count == 0)
+            return errNone;
         SurfaceDevice& device = devices[static_cast<std::size_t>(strip / 8)];
-        auto slots = device.paramSlots.find(1);
+        auto slots = device.paramSlots.find(ParamSet::PanPlugIn);
         if (slots == device.paramSlots.end()) return errNone;
         std::uint32_t& index = slots->second.paramIndex[strip % 8];
         if (index >= count) index = 0;

@@ -82,13 +82,12 @@ void MackieControlSurface::drawUpperCell(std::uint32_t strip, bool force) {
     const std::int32_t track = trackOfChannel(channel);
 
     std::u16string text;
-    if (vpotMode == 1) {
+    if (vpotMode == AssignmentMode::Track) {
         if (channel < trackCount) text = readMixerText(track, false, 0, 0, kCellWidth, false);
-    } else if (vpotMode == 3 || vpotMode == 5) {
-        const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
-        auto slots = device.paramSlots.find(kind);
+    } else if (showsParameters()) {
+        auto slots = device.paramSlots.find(activeParamSet());
         if (channel < trackCount && slots != device.paramSlots.end())
-            text = readMixerText(track, true, kind, slots->second.paramIndex[c], kCellWidth, false);
+            text = readMixerText(track, true, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth, false);
     }
     std::string cell = CellText(text);
     if (!force && cell == device.topLineSent[c]) return;
@@ -98,7 +97,7 @@ void MackieControlSurface::drawUpperCell(std::uint32_t strip, bool force) {
 
 void MackieControlSurface::drawLowerCell(std::uint32_t strip, bool force) {
     Lock lock(stateMutex);
-    if (vpotMode == 1 && trackViewMode == 2) return;   // the lower line belongs to the meters
+    if (metersOnLowerLine()) return;
     const std::uint32_t unit = strip / 8;
     if (unit >= devices.size()) return;
     SurfaceDevice& device = devices[unit];
@@ -108,26 +107,26 @@ void MackieControlSurface::drawLowerCell(std::uint32_t strip, bool force) {
 
     std::string cell;
     if (channel < trackCount && track != 0 && mixerSuite != nullptr) {
-        if (vpotMode == 1 && device.stripValueMode[c] == 0) {
+        if (vpotMode == AssignmentMode::Track && device.stripValueMode[c] == TrackView::Volume) {
             float decibels = 0.0f;
             bool known = true;
-            if (hostKind != 0) {
+            if (hostKind != HostFamily::DottedNames) {
                 known = mixerSuite->GetVolume(mixerRef, track, &decibels) == errNone;
             } else {
                 // This host family reports the volume as a normalised value on its own curve.
                 static const vekcore::utility::FaderTranslator<float> hostVolumeLaw(0.65f, 15.0f);
                 float value = 0.0f;
-                if (mixerSuite->GetParameterValue(mixerRef, track, 0, 0, &value) == errNone)
+                if (mixerSuite->GetParameterValue(mixerRef, track, Kind(ParamSet::Volume), 0, &value) == errNone)
                     decibels = hostVolumeLaw.GetDecibelValue(value);
             }
             if (known) cell = VolumeText(decibels);
-        } else if (vpotMode == 1 && device.stripValueMode[c] == 1) {
+        } else if (vpotMode == AssignmentMode::Track && device.stripValueMode[c] == TrackView::ChannelNumber) {
             cell = ChannelNumberText(channel);
-        } else if (vpotMode == 3 || vpotMode == 5) {
-            const std::uint32_t kind = vpotMode == 5 ? 2 : 1;
-            auto slots = device.paramSlots.find(kind);
+        } else if (showsParameters()) {
+            auto slots = device.paramSlots.find(activeParamSet());
             if (slots != device.paramSlots.end())
-                cell = CellText(readMixerText(track, true, kind, slots->second.paramIndex[c], kCellWidth, true));
+                cell = CellText(
+                    readMixerText(track, true, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth, true));
         }
     }
     if (cell.size() > kCellWidth) cell.resize(kCellWidth);
@@ -159,7 +158,7 @@ void MackieControlSurface::sendMeterModes(std::uint32_t unit, bool on) {
 
 void MackieControlSurface::updateMetersOnLcd() {
     Lock lock(stateMutex);
-    const bool wanted = vpotMode == 1 && trackViewMode == 2;
+    const bool wanted = metersOnLowerLine();
     if (wanted == metersOnLcd) return;
     metersOnLcd = wanted;
     for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, wanted);
@@ -169,11 +168,11 @@ void MackieControlSurface::sendAssignmentDisplay(std::uint32_t unit) {
     using protocol::DisplayLetter;
     std::uint8_t left = protocol::kDisplayBlank, right = protocol::kDisplayBlank;
     switch (vpotMode) {
-    case 1: left = DisplayLetter('T'); right = DisplayLetter('R'); break;
-    case 2: left = DisplayLetter('S'); right = DisplayLetter('E'); break;
-    case 3: left = DisplayLetter('P'); right = DisplayLetter('N'); break;
-    case 4: left = DisplayLetter('P'); right = DisplayLetter('I'); break;
-    case 5: left = DisplayLetter('E'); right = DisplayLetter('Q'); break;
+    case AssignmentMode::Track: left = DisplayLetter('T'); right = DisplayLetter('R'); break;
+    case AssignmentMode::Send: left = DisplayLetter('S'); right = DisplayLetter('E'); break;
+    case AssignmentMode::Pan: left = DisplayLetter('P'); right = DisplayLetter('N'); break;
+    case AssignmentMode::PlugIn: left = DisplayLetter('P'); right = DisplayLetter('I'); break;
+    case AssignmentMode::Eq: left = DisplayLetter('E'); right = DisplayLetter('Q'); break;
     default: break;
     }
     send(unit, protocol::AssignmentLeft(left));
