@@ -1,6 +1,7 @@
 #include "ButtonNameTable.h"
 
 #include "MackieNotes.h"
+#include "SurfaceModes.h"
 
 namespace mackiecontroller {
 
@@ -80,7 +81,7 @@ std::optional<std::uint32_t> ParseButtonId(std::u16string_view text) {
 }
 
 std::vector<DefaultAssignment> DefaultAssignments(std::uint32_t hostKind) {
-    if (hostKind == 1) {
+    if (hostKind == static_cast<std::uint32_t>(HostFamily::CommandIds)) {
         return {
             {note::kTrim, u"global", u"cmd.edit.undo"},
             {note::kGroup, u"global", u"cmd.edit.redo"},
@@ -93,7 +94,7 @@ std::vector<DefaultAssignment> DefaultAssignments(std::uint32_t hostKind) {
             {note::kSoloKey, u"global", u"cmd.goto.out"},
         };
     }
-    if (hostKind == 0) {
+    if (hostKind == static_cast<std::uint32_t>(HostFamily::DottedNames)) {
         return {
             {note::kSmpteBeats, u"", u"View.NextTimeDisplayFormat"},
             {note::kTrim, u"", u"Edit.Undo"},

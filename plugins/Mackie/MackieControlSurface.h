@@ -19,6 +19,7 @@
 
 #include "DeviceConfig.h"
 #include "MackieProtocol.h"
+#include "SurfaceModes.h"
 #include "orvexsdk/BasicSuite.h"
 #include "orvexsdk/ControlSurfaceBases.h"
 #include "orvexsdk/ControlSurfaceHostSuites.h"
@@ -29,23 +30,6 @@
 namespace mackiecontroller {
 
 class ButtonNameTable;
-
-// What the V-pots are assigned to, chosen with the assignment keys (in the keys' order).
-enum class AssignmentMode : std::uint32_t { Track = 1, Send, Pan, PlugIn, Eq, Instrument };
-
-// What the lower LCD line shows while the V-pots are assigned to tracks, switched with the
-// Name/Value key. Each strip also has one of these for its own lower cell: a touched fader
-// shows its volume there until it is let go.
-enum class TrackView : std::uint32_t { Volume = 0, ChannelNumber = 1, Meters = 2 };
-
-// The host family that loaded the plug-in: 0 runs dotted command names and reports a track's
-// volume only as a normalised value; 1 runs "cmd." ids in a context and has a host flag (the
-// Global View key). Other values are hosts of neither family.
-enum class HostFamily : std::uint32_t { DottedNames = 0, CommandIds = 1 };
-
-// Host parameter kinds a strip shows: the volume (fader), the pan/plug-in set and the EQ set.
-enum class ParamSet : std::uint32_t { Volume = 0, PanPlugIn = 1, Eq = 2 };
-constexpr std::uint32_t Kind(ParamSet set) { return static_cast<std::uint32_t>(set); }
 
 // Which host parameter each V-pot of a unit shows, per parameter set, and the last normalised
 // value read for it.

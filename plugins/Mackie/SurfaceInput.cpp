@@ -75,9 +75,8 @@ void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::s
     buttons[note::kBankRight] = boost::bind(&S::onBankButton, this, bankStep, _1);
     buttons[note::kChannelLeft] = boost::bind(&S::onBankButton, this, -1, _1);
     buttons[note::kChannelRight] = boost::bind(&S::onBankButton, this, 1, _1);
-    for (std::uint32_t mode = 1; mode <= 6; ++mode)
-        buttons[static_cast<std::uint8_t>(note::kAssignTrack + mode - 1)] =
-            boost::bind(&S::onAssignmentButton, this, static_cast<AssignmentMode>(mode), _1);
+    for (AssignmentMode mode : kAssignmentModes)
+        buttons[AssignmentNote(mode)] = boost::bind(&S::onAssignmentButton, this, mode, _1);
     buttons[note::kCursorUp] = boost::bind(&S::onCursorButton, this, 0, -1, _1);
     buttons[note::kCursorDown] = boost::bind(&S::onCursorButton, this, 0, 1, _1);
     buttons[note::kCursorLeft] = boost::bind(&S::onCursorButton, this, -1, 0, _1);

@@ -274,9 +274,8 @@ void MackieControlSurface::sendSelectLeds() {
 }
 
 void MackieControlSurface::sendAssignmentLeds(std::uint32_t unit) {
-    for (std::uint32_t mode = 1; mode <= 6; ++mode)
-        sendLed(unit, static_cast<std::uint8_t>(note::kAssignTrack + mode - 1),
-                vpotMode == static_cast<AssignmentMode>(mode) ? protocol::kLedOn : protocol::kLedOff);
+    for (AssignmentMode mode : kAssignmentModes)
+        sendLed(unit, AssignmentNote(mode), vpotMode == mode ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::sendAutomationLed(std::uint32_t mode, bool on) {

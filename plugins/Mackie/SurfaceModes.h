@@ -1,0 +1,41 @@
+// The modes the surface holds: what the V-pots are assigned to, what the lower LCD line shows,
+// which host family loaded the plug-in and which host parameter set a strip shows.
+#ifndef MACKIE_SURFACEMODES_H
+#define MACKIE_SURFACEMODES_H
+
+#include <array>
+#include <cstdint>
+
+#include "MackieNotes.h"
+
+namespace mackiecontroller {
+
+// What the V-pots are assigned to, chosen with the assignment keys (in the keys' order).
+enum class AssignmentMode : std::uint32_t { Track = 1, Send, Pan, PlugIn, Eq, Instrument };
+inline constexpr std::array<AssignmentMode, 6> kAssignmentModes{
+    AssignmentMode::Track, AssignmentMode::Send, AssignmentMode::Pan,
+    AssignmentMode::PlugIn, AssignmentMode::Eq, AssignmentMode::Instrument};
+
+// The assignment key (and LED) of a mode.
+constexpr std::uint8_t AssignmentNote(AssignmentMode mode) {
+    return static_cast<std::uint8_t>(protocol::note::kAssignTrack + static_cast<std::uint32_t>(mode) -
+                                     static_cast<std::uint32_t>(AssignmentMode::Track));
+}
+
+// What the lower LCD line shows while the V-pots are assigned to tracks, switched with the
+// Name/Value key. Each strip also has one of these for its own lower cell: a touched fader
+// shows its volume there until it is let go.
+enum class TrackView : std::uint32_t { Volume = 0, ChannelNumber = 1, Meters = 2 };
+
+// The host family that loaded the plug-in: 0 runs dotted command names and reports a track's
+// volume only as a normalised value; 1 runs "cmd." ids in a context and has a host flag (the
+// Global View key). Other values are hosts of neither family.
+enum class HostFamily : std::uint32_t { DottedNames = 0, CommandIds = 1 };
+
+// Host parameter kinds a strip shows: the volume (fader), the pan/plug-in set and the EQ set.
+enum class ParamSet : std::uint32_t { Volume = 0, PanPlugIn = 1, Eq = 2 };
+constexpr std::uint32_t Kind(ParamSet set) { return static_cast<std::uint32_t>(set); }
+
+} // namespace mackiecontroller
+
+#endif
