@@ -288,7 +288,7 @@ void MackieControlSurface::Disconnect() {
             clearLcds();
             for (std::uint32_t u = 0; u < devices.size(); ++u) ledsOff(u);
             clearAssignmentDisplay();
-            SetTimeDisplay(0, nullptr);
+            SetTimeDisplay(static_cast<std::uint32_t>(TimeFormat::None), nullptr);   // blank
             if (metersOnLowerLine())
                 for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, false);
             for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::GoOffline());

@@ -57,9 +57,9 @@ void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::s
 
     for (std::uint8_t c = 0; c < 8; ++c) {
         const std::uint32_t strip = 8 * unit + c;
-        buttons[protocol::StripNote(note::kRecArm, c)] = boost::bind(&S::onTrackStateButton, this, strip, 2u, _1);
-        buttons[protocol::StripNote(note::kSolo, c)] = boost::bind(&S::onTrackStateButton, this, strip, 1u, _1);
-        buttons[protocol::StripNote(note::kMute, c)] = boost::bind(&S::onTrackStateButton, this, strip, 0u, _1);
+        buttons[protocol::StripNote(note::kRecArm, c)] = boost::bind(&S::onTrackStateButton, this, strip, Kind(TrackState::RecArm), _1);
+        buttons[protocol::StripNote(note::kSolo, c)] = boost::bind(&S::onTrackStateButton, this, strip, Kind(TrackState::Solo), _1);
+        buttons[protocol::StripNote(note::kMute, c)] = boost::bind(&S::onTrackStateButton, this, strip, Kind(TrackState::Mute), _1);
         buttons[protocol::StripNote(note::kSelect, c)] = boost::bind(&S::onSelectButton, this, strip, _1);
         buttons[protocol::StripNote(note::kVPotPush, c)] = boost::bind(&S::onVPotPush, this, strip, _1);
         buttons[protocol::StripNote(note::kFaderTouch, c)] = boost::bind(&S::onFaderTouch, this, strip, _1);
@@ -88,9 +88,9 @@ void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::s
     buttons[note::kHostFlag] = boost::bind(&S::onHostFlagButton, this, _1);
     buttons[note::kTrackView] = boost::bind(&S::onTrackViewButton, this, _1);
     buttons[note::kReadOff] = boost::bind(&S::onAutomationReadOff, this, _1);
-    buttons[note::kWrite] = boost::bind(&S::onAutomationButton, this, 4u, _1);
-    buttons[note::kTouch] = boost::bind(&S::onAutomationButton, this, 3u, _1);
-    buttons[note::kLatch] = boost::bind(&S::onAutomationButton, this, 2u, _1);
+    buttons[note::kWrite] = boost::bind(&S::onAutomationButton, this, Kind(AutomationMode::Write), _1);
+    buttons[note::kTouch] = boost::bind(&S::onAutomationButton, this, Kind(AutomationMode::Touch), _1);
+    buttons[note::kLatch] = boost::bind(&S::onAutomationButton, this, Kind(AutomationMode::Latch), _1);
     buttons[note::kMasterTouch] = boost::bind(&S::onMasterTouch, this, _1);
     messages[protocol::status::kMasterFader] = boost::bind(&S::onMasterFaderMove, this, _1, _2);
 }
@@ -452,7 +452,8 @@ void MackieControlSurface::onAutomationReadOff(bool pressed) {
     if (!pressed || selectedTrack == 0 || mixerSuite == nullptr) return;
     std::uint32_t mode = 0;
     mixerSuite->GetAutomationMode(mixerRef, selectedTrack, &mode);
-    mixerSuite->SetAutomationMode(mixerRef, selectedTrack, mode == 1 ? 0 : 1);
+    mixerSuite->SetAutomationMode(mixerRef, selectedTrack,
+                                  Kind(mode == Kind(AutomationMode::Read) ? AutomationMode::Off : AutomationMode::Read));
 }
 
 void MackieControlSurface::onAutomationButton(std::uint32_t mode, bool pressed) {

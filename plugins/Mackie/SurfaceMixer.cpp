@@ -13,13 +13,13 @@ namespace {
 namespace note = protocol::note;
 using protocol::StripNote;
 
-// Automation mode 1 read, 2 latch, 3 touch, 4 write; other modes have no LED.
+// Read, latch, touch and write light their key; other modes have no LED.
 std::uint8_t AutomationLed(std::uint32_t mode) {
-    switch (mode) {
-    case 1: return note::kReadOff;
-    case 2: return note::kLatch;
-    case 3: return note::kTouch;
-    case 4: return note::kWrite;
+    switch (static_cast<AutomationMode>(mode)) {
+    case AutomationMode::Read: return note::kReadOff;
+    case AutomationMode::Latch: return note::kLatch;
+    case AutomationMode::Touch: return note::kTouch;
+    case AutomationMode::Write: return note::kWrite;
     default: return 0;
     }
 }
@@ -254,6 +254,7 @@ void MackieControlSurface::sendTrackStateLedsFull() {
 }
 
 void MackieControlSurface::sendTrackStateLed(std::uint32_t strip, std::uint32_t kind, bool on, bool force) {
+    // By track state kind: mute, solo, rec-arm.
     static constexpr std::uint8_t bases[] = {note::kMute, note::kSolo, note::kRecArm};
     const std::uint32_t unit = strip / 8;
     if (unit >= devices.size() || kind > 2) return;

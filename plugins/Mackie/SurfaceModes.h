@@ -36,6 +36,17 @@ enum class HostFamily : std::uint32_t { DottedNames = 0, CommandIds = 1 };
 enum class ParamSet : std::uint32_t { Volume = 0, PanPlugIn = 1, Eq = 2 };
 constexpr std::uint32_t Kind(ParamSet set) { return static_cast<std::uint32_t>(set); }
 
+// Host track states with a key and LED on every strip.
+enum class TrackState : std::uint32_t { Mute = 0, Solo = 1, RecArm = 2 };
+constexpr std::uint32_t Kind(TrackState state) { return static_cast<std::uint32_t>(state); }
+
+// Host automation modes; the four besides off have an LED on a master.
+enum class AutomationMode : std::uint32_t { Off = 0, Read = 1, Latch = 2, Touch = 3, Write = 4 };
+constexpr std::uint32_t Kind(AutomationMode mode) { return static_cast<std::uint32_t>(mode); }
+
+// Time formats the host hands the time display.
+enum class TimeFormat : std::uint32_t { None = 0, Clock = 1, Smpte = 2, Count = 3, Beats = 4 };
+
 } // namespace mackiecontroller
 
 #endif

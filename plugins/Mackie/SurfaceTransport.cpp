@@ -150,20 +150,20 @@ OrvexErr MackieControlSurface::SetTimeDisplay(std::uint32_t format, OrvexString*
     Lock lock(stateMutex);
     const std::string time = text != nullptr ? ToUnitText(ReadHostString(stringSuite, text)) : std::string();
     timeDigits.fill(' ');
-    switch (format) {
-    case 1:
+    switch (static_cast<TimeFormat>(format)) {
+    case TimeFormat::Clock:
         setTimeModeLeds(false, false, false);
         ParseClockTime(time, timeDigits);
         break;
-    case 2:
+    case TimeFormat::Smpte:
         setTimeModeLeds(true, false, false);
         ParseSmpteTime(time, timeDigits);
         break;
-    case 3:
+    case TimeFormat::Count:
         setTimeModeLeds(false, false, false);
         ParseCount(time, timeDigits);
         break;
-    case 4:
+    case TimeFormat::Beats:
         setTimeModeLeds(false, true, false);
         ParseBeats(time, timeDigits);
         break;
