@@ -165,6 +165,13 @@ inline constexpr std::uint8_t kMeterMode = 0x20;
 // Fader channel of the master fader (strip faders are 0..7).
 inline constexpr std::uint8_t kMasterFaderChannel = 8;
 
+// Full scale of a 14-bit motor fader position.
+inline constexpr std::uint16_t kFaderMax = 16383;
+
+// The two LCD lines: names above, values (or LCD meters) below.
+inline constexpr std::uint8_t kLcdUpperLine = 0;
+inline constexpr std::uint8_t kLcdLowerLine = 1;
+
 // Meter mode bits of a strip.
 inline constexpr std::uint8_t kMeterSignalLed = 0x01;
 inline constexpr std::uint8_t kMeterPeakHold = 0x02;

@@ -240,7 +240,7 @@ void MackieControlSurface::onVPotTurn(std::uint32_t unit, std::uint8_t controlle
 
 void MackieControlSurface::onFaderMove(std::uint32_t strip, std::uint8_t lsb, std::uint8_t msb) {
     const std::uint32_t value = (std::uint32_t{msb} << 7) | (lsb & 0x7F);
-    const float position = static_cast<float>(value) / 16383.0f;
+    const float position = static_cast<float>(value) / protocol::kFaderMax;
     const float decibels = faderLaw.GetDecibelValue(position);
     const std::int64_t channel = std::int64_t{bankOffset} + strip;
     if (channel >= trackCount || mixerSuite == nullptr) return;
@@ -250,7 +250,7 @@ void MackieControlSurface::onFaderMove(std::uint32_t strip, std::uint8_t lsb, st
 void MackieControlSurface::onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb) {
     if (mixerSuite == nullptr) return;
     const std::uint32_t value = (std::uint32_t{msb} << 7) | (lsb & 0x7F);
-    const float decibels = faderLaw.GetDecibelValue(static_cast<float>(value) / 16383.0f);
+    const float decibels = faderLaw.GetDecibelValue(static_cast<float>(value) / protocol::kFaderMax);
     OrvexTrackId master = 0;
     mixerSuite->GetMasterTrack(mixerRef, &master);
     if (master == 0) return;
@@ -414,10 +414,10 @@ void MackieControlSurface::onAssignmentButton(AssignmentMode mode, bool pressed)
         // A second press of EQ switches the selected track's EQ instead.
         if (vpotMode == AssignmentMode::Eq && selectedTrack != 0) {
             OrvexBool on = 0;
-            if (mixerSuite->GetTrackOption(mixerRef, selectedTrack, 2, &on) == errNone)
-                mixerSuite->SetTrackOption(mixerRef, selectedTrack, 2, on ? 0 : 1);
+            if (mixerSuite->GetTrackOption(mixerRef, selectedTrack, kTrackOptionEq, &on) == errNone)
+                mixerSuite->SetTrackOption(mixerRef, selectedTrack, kTrackOptionEq, on ? 0 : 1);
         } else {
-            mixerSuite->ChooseAssignment(mixerRef, 3, 1);
+            mixerSuite->ChooseAssignment(mixerRef, kHostEqAssignment, 1);
             setAssignmentMode(AssignmentMode::Eq);
         }
         break;

@@ -72,9 +72,9 @@ std::int64_t MackieControlSurface::channelOfTrack(std::int32_t track) const {
 }
 
 std::uint16_t MackieControlSurface::faderPositionFor(float decibels) const {
-    const double position = static_cast<double>(faderLaw.GetNormalizedValue(decibels)) * 16383.0;
+    const double position = static_cast<double>(faderLaw.GetNormalizedValue(decibels)) * protocol::kFaderMax;
     if (!(position > 0.0)) return 0;   // also NaN
-    return static_cast<std::uint16_t>(std::min(position, 16383.0));
+    return static_cast<std::uint16_t>(std::min(position, double{protocol::kFaderMax}));
 }
 
 void MackieControlSurface::rebuildChannelMaps() {
@@ -188,7 +188,7 @@ void MackieControlSurface::runUpdateTick() {
 
                 if (meterTick && visible && track != 0) {
                     float level = 0.0f;
-                    mixerSuite->GetLevel(mixerRef, track, 1, &level);
+                    mixerSuite->GetLevel(mixerRef, track, kLevelLinear, &level);
                     sendMeter(u, c, level);
                 }
             }
@@ -316,8 +316,8 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     devices[unit].faderOwed.fill(0);
     if (master) masterTouched = masterFaderOwed = false;
     sendMeterModes(unit, metersOnLowerLine());
-    clearLcdLine(unit, 0);
-    clearLcdLine(unit, 1);
+    clearLcdLine(unit, protocol::kLcdUpperLine);
+    clearLcdLine(unit, protocol::kLcdLowerLine);
     ledsOff(unit);
     sendTimeDigits(false);
     // The assignment display and its LEDs exist on masters only.
@@ -398,9 +398,9 @@ OrvexErr MackieControlSurface::TrackChanged(std::int32_t track, std::int32_t cha
     const std::int64_t channel = channelOfTrack(track);
     const std::int64_t strip = channel - std::int64_t{bankOffset};
     if (strip < 0 || strip >= channelCount) return errNone;
-    if (changeKind == 0) {
+    if (changeKind == static_cast<std::int32_t>(TrackChange::Name)) {
         drawUpperCell(static_cast<std::uint32_t>(strip), false);
-    } else if (changeKind == 4) {
+    } else if (changeKind == static_cast<std::int32_t>(TrackChange::Parameters)) {
         if (channel >= trackCount || track == 0) return errNone;
         std::uint32_t count = 0;
         if (mixerSuite->GetParameterCount(mixerRef, track, Kind(ParamSet::PanPlugIn), &count) != errNone || count == 0)

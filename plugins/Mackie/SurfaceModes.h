@@ -47,6 +47,16 @@ constexpr std::uint32_t Kind(AutomationMode mode) { return static_cast<std::uint
 // Time formats the host hands the time display.
 enum class TimeFormat : std::uint32_t { None = 0, Clock = 1, Smpte = 2, Count = 3, Beats = 4 };
 
+// What a host track-change notification reports: a new name, or a new parameter list.
+enum class TrackChange : std::int32_t { Name = 0, Parameters = 4 };
+
+// Host mixer values the EQ key and the meters pass: the track option that switches a track's EQ,
+// the assignment the host is told of when the EQ assignment is chosen, and the level query's
+// linear scale.
+inline constexpr std::uint32_t kTrackOptionEq = 2;
+inline constexpr std::uint32_t kHostEqAssignment = 3;
+inline constexpr std::uint32_t kLevelLinear = 1;
+
 } // namespace mackiecontroller
 
 #endif

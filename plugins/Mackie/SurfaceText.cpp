@@ -91,7 +91,7 @@ void MackieControlSurface::drawUpperCell(std::uint32_t strip, bool force) {
     }
     std::string cell = CellText(text);
     if (!force && cell == device.topLineSent[c]) return;
-    writeLcd(unit, 0, CellColumn(c), kCellWidth, cell, true);
+    writeLcd(unit, protocol::kLcdUpperLine, CellColumn(c), kCellWidth, cell, true);
     device.topLineSent[c] = std::move(cell);
 }
 
@@ -131,7 +131,7 @@ void MackieControlSurface::drawLowerCell(std::uint32_t strip, bool force) {
     }
     if (cell.size() > kCellWidth) cell.resize(kCellWidth);
     if (!force && cell == device.bottomLineSent[c]) return;
-    writeLcd(unit, 1, CellColumn(c), kCellWidth, cell, true);
+    writeLcd(unit, protocol::kLcdLowerLine, CellColumn(c), kCellWidth, cell, true);
     device.bottomLineSent[c] = std::move(cell);
 }
 
@@ -145,7 +145,7 @@ void MackieControlSurface::sendMeterModes(std::uint32_t unit, bool on) {
     Lock lock(stateMutex);
     if (unit >= devices.size()) return;
     // LCD meters draw over line 2: clear it before they start and after they stop.
-    if (on) clearLcdLine(unit, 1);
+    if (on) clearLcdLine(unit, protocol::kLcdLowerLine);
     for (std::uint8_t c = 0; c < 8; ++c) {
         const std::int64_t channel = std::int64_t{bankOffset} + 8 * unit + c;
         // A strip with a track meters on the LCD with peak hold; the signal LED always works.
@@ -153,7 +153,7 @@ void MackieControlSurface::sendMeterModes(std::uint32_t unit, bool on) {
         constexpr std::uint8_t kLcdMeter = protocol::kMeterSignalLed | protocol::kMeterPeakHold | protocol::kMeterOnLcd;
         send(unit, protocol::MeterMode(devices[unit].modelId, c, meter ? kLcdMeter : protocol::kMeterSignalLed));
     }
-    if (!on) clearLcdLine(unit, 1);
+    if (!on) clearLcdLine(unit, protocol::kLcdLowerLine);
 }
 
 void MackieControlSurface::updateMetersOnLcd() {
@@ -182,8 +182,8 @@ void MackieControlSurface::sendAssignmentDisplay(std::uint32_t unit) {
 void MackieControlSurface::clearLcds() {
     Lock lock(stateMutex);
     for (std::uint32_t u = 0; u < devices.size(); ++u) {
-        clearLcdLine(u, 0);
-        clearLcdLine(u, 1);
+        clearLcdLine(u, protocol::kLcdUpperLine);
+        clearLcdLine(u, protocol::kLcdLowerLine);
     }
 }
 
