@@ -150,6 +150,10 @@ inline constexpr std::uint8_t kAssignmentLeft = 0x4B;
 constexpr std::uint8_t DisplayLetter(char letter) { return static_cast<std::uint8_t>(letter - 'A' + 1); }
 inline constexpr std::uint8_t kDisplayBlank = 0x20;
 
+// System-exclusive framing: a message starts with F0 and ends with F7.
+inline constexpr std::uint8_t kSysexStart = 0xF0;
+inline constexpr std::uint8_t kSysexEnd = 0xF7;
+
 // System-exclusive commands, the byte after F0 00 00 66 and the model byte.
 namespace sysex {
 inline constexpr std::uint8_t kDeviceQuery = 0x00;        // host: announce yourself

@@ -33,7 +33,7 @@ constexpr bool IsStatus(std::uint8_t byte) { return (byte & 0x80) != 0; }
 bool IsMackieSysex(const std::vector<std::uint8_t>& b, std::uint8_t command) {
     if (b.size() < 6) return false;
     const std::uint8_t model = b[4];
-    return b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x00 && b[3] == 0x66 &&
+    return b[0] == protocol::kSysexStart && b[1] == 0x00 && b[2] == 0x00 && b[3] == 0x66 &&
            (model == kModelLogicControl || model == kModelLogicControlXT || model == kModelMackieControl ||
             model == kModelMackieControlXT) &&
            b[5] == command;
@@ -104,7 +104,7 @@ bool MackieControlSurface::OnMidiMessage(std::uint64_t, const std::uint8_t* data
     SysexCollector& sysex = devices[unit].sysex;
     if (sysex.state != SysexCollector::State::Idle) {
         if (IsRealTime(data[0])) return true;   // may come in between; means nothing to us
-        if (!IsStatus(data[0]) || data[0] == 0xF7) {
+        if (!IsStatus(data[0]) || data[0] == protocol::kSysexEnd) {
             collectSysex(unit, data, length);
             return true;
         }
@@ -113,7 +113,7 @@ bool MackieControlSurface::OnMidiMessage(std::uint64_t, const std::uint8_t* data
         sysex.state = SysexCollector::State::Idle;
         sysex.buffer.clear();
     }
-    if (data[0] == 0xF0) {
+    if (data[0] == protocol::kSysexStart) {
         collectSysex(unit, data, length);
         return true;
     }
@@ -149,13 +149,13 @@ void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* 
     for (; i < length; ++i) {
         const std::uint8_t byte = data[i];
         if (IsRealTime(byte)) continue;
-        if (IsStatus(byte) && byte != 0xF7) {
+        if (IsStatus(byte) && byte != protocol::kSysexEnd) {
             // Cut off by another message: nothing of it is used.
             sysex.state = SysexCollector::State::Idle;
             sysex.buffer.clear();
             return;
         }
-        if (byte != 0xF7) {
+        if (byte != protocol::kSysexEnd) {
             if (sysex.state == SysexCollector::State::Collecting) {
                 if (sysex.buffer.size() < SysexCollector::kLimit)
                     sysex.buffer.push_back(byte);
