@@ -170,7 +170,7 @@ private:
     void onTrackStateButton(std::uint32_t strip, std::uint32_t kind, bool pressed);
     void onSelectButton(std::uint32_t strip, bool pressed);
     void onVPotPush(std::uint32_t strip, bool pressed);
-    void onTransportButton(std::uint8_t note, bool pressed);
+    void onTransportButton(std::uint8_t key, bool pressed);
     void onBankButton(std::int32_t step, bool pressed);
     void onCursorButton(std::int32_t dx, std::int32_t dy, bool pressed);
     void onZoomButton(bool pressed);

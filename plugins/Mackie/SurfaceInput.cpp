@@ -19,7 +19,7 @@ using namespace boost::placeholders;
 namespace {
 
 namespace note = protocol::note;
-namespace sysex = protocol::sysex;
+using protocol::StripNote;
 
 // Sign-and-magnitude encoders: bit 6 set turns counter-clockwise.
 constexpr bool CounterClockwise(std::uint8_t value) { return (value & 0x40) != 0; }
@@ -57,18 +57,22 @@ void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::s
 
     for (std::uint8_t c = 0; c < 8; ++c) {
         const std::uint32_t strip = 8 * unit + c;
-        buttons[protocol::StripNote(note::kRecArm, c)] = boost::bind(&S::onTrackStateButton, this, strip, Kind(TrackState::RecArm), _1);
-        buttons[protocol::StripNote(note::kSolo, c)] = boost::bind(&S::onTrackStateButton, this, strip, Kind(TrackState::Solo), _1);
-        buttons[protocol::StripNote(note::kMute, c)] = boost::bind(&S::onTrackStateButton, this, strip, Kind(TrackState::Mute), _1);
-        buttons[protocol::StripNote(note::kSelect, c)] = boost::bind(&S::onSelectButton, this, strip, _1);
-        buttons[protocol::StripNote(note::kVPotPush, c)] = boost::bind(&S::onVPotPush, this, strip, _1);
-        buttons[protocol::StripNote(note::kFaderTouch, c)] = boost::bind(&S::onFaderTouch, this, strip, _1);
-        messages[static_cast<std::uint8_t>(protocol::status::kPitchBend + c)] = boost::bind(&S::onFaderMove, this, strip, _1, _2);
+        buttons[StripNote(note::kRecArm, c)] =
+            boost::bind(&S::onTrackStateButton, this, strip, Kind(TrackState::RecArm), _1);
+        buttons[StripNote(note::kSolo, c)] =
+            boost::bind(&S::onTrackStateButton, this, strip, Kind(TrackState::Solo), _1);
+        buttons[StripNote(note::kMute, c)] =
+            boost::bind(&S::onTrackStateButton, this, strip, Kind(TrackState::Mute), _1);
+        buttons[StripNote(note::kSelect, c)] = boost::bind(&S::onSelectButton, this, strip, _1);
+        buttons[StripNote(note::kVPotPush, c)] = boost::bind(&S::onVPotPush, this, strip, _1);
+        buttons[StripNote(note::kFaderTouch, c)] = boost::bind(&S::onFaderTouch, this, strip, _1);
+        messages[static_cast<std::uint8_t>(protocol::status::kPitchBend + c)] =
+            boost::bind(&S::onFaderMove, this, strip, _1, _2);
     }
     if (!master) return;
 
-    for (std::uint8_t note = note::kRewind; note <= note::kRecord; ++note)
-        buttons[note] = boost::bind(&S::onTransportButton, this, note, _1);
+    for (std::uint8_t key = note::kRewind; key <= note::kRecord; ++key)
+        buttons[key] = boost::bind(&S::onTransportButton, this, key, _1);
     // A bank moves by all strips of this configuration; a channel shift by one.
     const std::int32_t bankStep = static_cast<std::int32_t>(8 * unitCount);
     buttons[note::kBankLeft] = boost::bind(&S::onBankButton, this, -bankStep, _1);
@@ -169,7 +173,7 @@ void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* 
         const std::vector<std::uint8_t>& b = sysex.buffer;
         // Connection message F0 00 00 66 m 01 ... F7: the unit came on line and shows nothing
         // of ours yet. The model byte is not compared with the unit's own.
-        const bool connection = complete && IsMackieSysex(b, sysex::kConnection);
+        const bool connection = complete && IsMackieSysex(b, protocol::sysex::kConnection);
         // A unit configured as a Logic Control stays dark until its challenge is answered; the
         // answer goes first so that the unit is online when the resend reaches it, and carries
         // the model byte the unit announced itself with. Only a whole connection message (the
@@ -181,7 +185,7 @@ void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* 
             answer = protocol::ConnectionAnswer(b[4], std::span<const std::uint8_t, 7>(b.data() + 6, 7),
                                                 std::span<const std::uint8_t, 4>(b.data() + 13, 4));
         // The unit found our answer wrong. Answering again would only repeat it: say so once.
-        const bool refused = complete && IsMackieSysex(b, sysex::kConnectionError);
+        const bool refused = complete && IsMackieSysex(b, protocol::sysex::kConnectionError);
         sysex.state = SysexCollector::State::Idle;
         sysex.buffer.clear();
         if (answering) send(unit, answer);
@@ -283,7 +287,8 @@ void MackieControlSurface::onMasterTouch(bool pressed) {
     masterTouched = pressed;
     if (!pressed && masterFaderOwed) {
         masterFaderOwed = false;
-        for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::Fader(protocol::kMasterFaderChannel, masterFaderSent));
+        for (std::uint32_t u = 0; u < devices.size(); ++u)
+            send(u, protocol::Fader(protocol::kMasterFaderChannel, masterFaderSent));
     }
     if (mixerSuite == nullptr) return;
     OrvexTrackId master = 0;
@@ -324,7 +329,7 @@ void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
     std::uint8_t& shown = devices[strip / 8].selectLit[strip % 8];
     if (shown == (lit ? 1 : 0)) return;
     shown = lit ? 1 : 0;
-    sendLed(strip / 8, protocol::StripNote(note::kSelect, strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
+    sendLed(strip / 8, StripNote(note::kSelect, strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
@@ -350,10 +355,10 @@ void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
     refreshText(false);
 }
 
-void MackieControlSurface::onTransportButton(std::uint8_t note, bool pressed) {
+void MackieControlSurface::onTransportButton(std::uint8_t key, bool pressed) {
     if (transportSuite == nullptr) return;
     const auto* t = transportSuite;
-    switch (note) {
+    switch (key) {
     case note::kRewind:
         pressed ? t->RewindPressed(transportRef) : t->RewindReleased(transportRef);
         break;
@@ -366,12 +371,12 @@ void MackieControlSurface::onTransportButton(std::uint8_t note, bool pressed) {
     case note::kPlay:
     case note::kRecord: {
         if (pressed) {
-            note == note::kPlay ? t->Play(transportRef) : t->Record(transportRef);
+            key == note::kPlay ? t->Play(transportRef) : t->Record(transportRef);
             break;
         }
         OrvexBool on = 0;
-        note == note::kPlay ? t->IsPlaying(transportRef, &on) : t->IsRecording(transportRef, &on);
-        sendMasterLed(note, on ? protocol::kLedOn : protocol::kLedOff);
+        key == note::kPlay ? t->IsPlaying(transportRef, &on) : t->IsRecording(transportRef, &on);
+        sendMasterLed(key, on ? protocol::kLedOn : protocol::kLedOff);
         break;
     }
     default:
@@ -452,8 +457,8 @@ void MackieControlSurface::onAutomationReadOff(bool pressed) {
     if (!pressed || selectedTrack == 0 || mixerSuite == nullptr) return;
     std::uint32_t mode = 0;
     mixerSuite->GetAutomationMode(mixerRef, selectedTrack, &mode);
-    mixerSuite->SetAutomationMode(mixerRef, selectedTrack,
-                                  Kind(mode == Kind(AutomationMode::Read) ? AutomationMode::Off : AutomationMode::Read));
+    const AutomationMode next = mode == Kind(AutomationMode::Read) ? AutomationMode::Off : AutomationMode::Read;
+    mixerSuite->SetAutomationMode(mixerRef, selectedTrack, Kind(next));
 }
 
 void MackieControlSurface::onAutomationButton(std::uint32_t mode, bool pressed) {

@@ -198,7 +198,8 @@ void MackieControlSurface::runUpdateTick() {
             if (masterTouched)
                 masterFaderOwed = true;
             else   // every unit gets the master fader, extenders included
-                for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::Fader(protocol::kMasterFaderChannel, masterPosition));
+                for (std::uint32_t u = 0; u < devices.size(); ++u)
+                    send(u, protocol::Fader(protocol::kMasterFaderChannel, masterPosition));
         }
     }
     ++tickCount;
@@ -280,8 +281,8 @@ void MackieControlSurface::sendAssignmentLeds(std::uint32_t unit) {
 }
 
 void MackieControlSurface::sendAutomationLed(std::uint32_t mode, bool on) {
-    const std::uint8_t note = AutomationLed(mode);
-    if (note != 0) sendMasterLed(note, on ? protocol::kLedOn : protocol::kLedOff);
+    const std::uint8_t led = AutomationLed(mode);
+    if (led != 0) sendMasterLed(led, on ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::ledsOff(std::uint32_t unit) {
@@ -347,8 +348,8 @@ void MackieControlSurface::resendUnit(std::uint32_t unit) {
     sendLed(unit, note::kHostFlag, flagLed ? protocol::kLedOn : protocol::kLedOff);
     // The selected track's automation mode, and play and record as the host has them now.
     if (selectedTrack != 0) {
-        const std::uint8_t note = AutomationLed(selectedAutomationMode);
-        if (note != 0) sendLed(unit, note, protocol::kLedOn);
+        const std::uint8_t led = AutomationLed(selectedAutomationMode);
+        if (led != 0) sendLed(unit, led, protocol::kLedOn);
     }
     if (transportSuite != nullptr) {
         OrvexBool on = 0;
