@@ -132,16 +132,7 @@ std::u16string EmulatedUnit::OutputPortId() const {
 void EmulatedUnit::Send(const Bytes& message) {
     const std::uint32_t device = inputDevice;
     if (device == 0 || message.empty()) return;
-    if (message[0] == 0xF0) {
-        win32stub::InjectInput(device, message);
-    } else {
-        for (std::size_t i = 0; i < message.size(); i += 3) {
-            std::uint32_t packed = 0;
-            for (std::size_t j = 0; j < 3 && i + j < message.size(); ++j)
-                packed |= static_cast<std::uint32_t>(message[i + j]) << (8 * j);
-            win32stub::InjectInput(device, packed);
-        }
-    }
+    win32stub::InjectUnitBytes(device, message);
     win32stub::WaitForInputDelivered(device);
     SendReplies();
 }

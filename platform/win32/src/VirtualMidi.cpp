@@ -149,6 +149,19 @@ bool InjectInput(std::uint32_t inputId, const std::vector<std::uint8_t>& bytes) 
   return QueueInput(inputId, std::move(event), false);
 }
 
+bool InjectUnitBytes(std::uint32_t inputId, const std::vector<std::uint8_t>& bytes) {
+  if (bytes.empty()) return false;
+  if (bytes[0] == 0xF0) return InjectInput(inputId, bytes);
+  bool queued = true;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t packed = 0;
+    for (std::size_t j = 0; j < 3 && i + j < bytes.size(); ++j)
+      packed |= static_cast<std::uint32_t>(bytes[i + j]) << (8 * j);
+    queued = InjectInput(inputId, packed) && queued;
+  }
+  return queued;
+}
+
 bool DeliverInputOnThisThread(std::uint32_t inputId, std::uint32_t packedShortMessage) {
   auto& state = GetState();
   std::unique_lock lock(state.mutex);

@@ -130,16 +130,7 @@ void SimUnit::Send(const Bytes& message) {
     if (inputDevice == 0 || message.empty()) return;
     if (trace) trace(index, false, message);
     if (IsConnectionMessage(message)) CameOnline();
-    if (message[0] == 0xF0) {
-        win32stub::InjectInput(inputDevice, message);
-    } else {
-        for (std::size_t i = 0; i < message.size(); i += 3) {
-            std::uint32_t packed = 0;
-            for (std::size_t j = 0; j < 3 && i + j < message.size(); ++j)
-                packed |= static_cast<std::uint32_t>(message[i + j]) << (8 * j);
-            win32stub::InjectInput(inputDevice, packed);
-        }
-    }
+    win32stub::InjectUnitBytes(inputDevice, message);
     win32stub::WaitForInputDelivered(inputDevice);
 }
 

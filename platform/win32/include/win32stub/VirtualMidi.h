@@ -73,6 +73,9 @@ WIN32STUB_CONTROL bool InjectInput(std::uint32_t inputId, std::uint32_t packedSh
 // MIM_LONGERROR. When no buffer is queued, the rest of that message is lost. A message is
 // never packed into MIM_DATA; one with another status byte inside is refused (false).
 WIN32STUB_CONTROL bool InjectInput(std::uint32_t inputId, const std::vector<std::uint8_t>& bytes);
+// What a unit puts on its cable, as a driver hands it on: one system-exclusive message (as
+// above), or short messages, one MIM_DATA for each three bytes. False when any part was refused.
+WIN32STUB_CONTROL bool InjectUnitBytes(std::uint32_t inputId, const std::vector<std::uint8_t>& bytes);
 // Any driver message (MIM_LONGDATA, MIM_ERROR, MIM_MOREDATA, ...) with raw parameters, delivered
 // like MIM_DATA on the driver thread. No buffer of the client is involved.
 WIN32STUB_CONTROL bool InjectDriverMessage(std::uint32_t inputId, std::uint32_t message,
