@@ -53,6 +53,16 @@ const Suite* AcquireWithHandle(const OrvexBasicSuite* basic, const char* name, O
     return suite;
 }
 
+// How long the first paint of a unit whose ports just opened waits for the unit's
+// announcement. Units answer the query within milliseconds; one that never answers is
+// painted after this.
+constexpr std::uint64_t kAnnounceWaitNanos = 100'000'000;
+
+std::uint64_t AnnounceDeadline() {
+    using vekcore::utility::HighPrecisionTime;
+    return HighPrecisionTime::ConvertToNanos(HighPrecisionTime::GetTickCount()) + kAnnounceWaitNanos;
+}
+
 // Called without `stateMutex`: AddListener takes the port's listener lock, which a delivery
 // holds while it waits for `stateMutex`. A port that another chain operation closed meanwhile
 // delivers nothing any more; listening to it does no harm.
@@ -69,7 +79,8 @@ void NoteNewInput(const SurfaceDevice& device, bool hadInput, std::vector<vekmid
 } // namespace
 
 SurfaceDevice::SurfaceDevice(const DeviceConfig& config)
-    : modelId(config.modelId), inputPortId(config.inputPortId), outputPortId(config.outputPortId) {
+    : modelId(config.modelId), inputPortId(config.inputPortId), outputPortId(config.outputPortId),
+      picture(config.modelId) {
     paramSlots.emplace(ParamSet::PanPlugIn, ParamSlots{});
     paramSlots.emplace(ParamSet::Eq, ParamSlots{});
 }
@@ -176,7 +187,6 @@ void MackieControlSurface::Configure(const DeviceConfigList& configs) {
             const bool hadInput = devices[u].inputPort != nullptr;
             openPorts(u);
             NoteNewInput(devices[u], hadInput, inputsToListenTo);
-            sendMeterModes(u, metersOnLowerLine());
         }
         connected = true;
         if (anyMaster) buttonNames = std::make_unique<ButtonNameTable>();
@@ -184,10 +194,10 @@ void MackieControlSurface::Configure(const DeviceConfigList& configs) {
     // Old units (if any) went with `chain`; their ports were closed by Disconnect.
     ListenTo(inputsToListenTo, this);
 
-    // Every unit is shown the whole picture, as one that announces itself.
-    Lock lock(stateMutex);
-    for (std::uint32_t u = 0; u < devices.size(); ++u) resendUnit(u);
-    updateMetersOnLcd();
+    // Every unit's picture is the whole current state; each is painted once it announces
+    // itself (or has had time to).
+    EntryScope scope(*this);
+    refreshPictures();
 }
 
 void MackieControlSurface::openPorts(std::uint32_t unit) {
@@ -203,6 +213,11 @@ void MackieControlSurface::openPorts(std::uint32_t unit) {
         device.outputPort = vekmidi::CreateMidiOutputPort(midiHost, device.outputPortId, unit);
         if (device.outputPort) {
             device.outputPort->Open();
+            // What the unit shows now is unknown: the next paint sends it everything, once
+            // the unit has had time to announce itself.
+            device.picture.MarkUnsent();
+            device.repaintWanted = false;
+            device.announceDeadline = AnnounceDeadline();
             // Straight to the port, not through the unit send: it greets the unit even while
             // the surface is suspended.
             const protocol::Message request = protocol::IdentityRequest();
@@ -285,17 +300,19 @@ void MackieControlSurface::Disconnect() {
         if (connected) {
             connected = false;
             selectedTrack = 0;
-            clearLcds();
-            for (std::uint32_t u = 0; u < devices.size(); ++u) ledsOff(u);
-            clearAssignmentDisplay();
-            SetTimeDisplay(static_cast<std::uint32_t>(TimeFormat::None), nullptr);   // blank
-            if (metersOnLowerLine())
-                for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, false);
-            for (std::uint32_t u = 0; u < devices.size(); ++u) send(u, protocol::GoOffline());
+            // Units are left dark and blank, LCD meters off, then told the host went offline.
+            for (SurfaceDevice& device : devices) {
+                UnitState& picture = device.picture;
+                picture.SetDark(true);
+                picture.SetAssignment(protocol::kDisplayBlank, protocol::kDisplayBlank);
+                for (std::uint8_t j = 0; j < UnitState::kTimeDigits; ++j) picture.SetTimeDigit(j, ' ');
+                for (std::uint8_t c = 0; c < 8; ++c) picture.SetMeterMode(c, protocol::kMeterSignalLed);
+            }
+            flushUnits(true);
+            for (std::uint32_t u = 0; u < devices.size(); ++u) sendCommand(u, protocol::GoOffline());
             for (SurfaceDevice& device : devices) detachPorts(device, inputsToClose);
         }
         devices.clear();
-        masterTouched = masterFaderOwed = false;
         buttonHandlers.clear();
         messageHandlers.clear();
         channelCount = 0;
@@ -306,17 +323,22 @@ void MackieControlSurface::Disconnect() {
 
 void MackieControlSurface::Suspend() {
     active = false;
-    Lock lock(stateMutex);
-    clearLcds();
-    for (std::uint32_t u = 0; u < devices.size(); ++u) ledsOff(u);
+    EntryScope scope(*this);
+    // The units go dark before the host stops; their pictures are kept for Resume.
+    for (SurfaceDevice& device : devices) device.picture.SetDark(true);
+    flushUnits(true);
     suspended = true;
 }
 
 void MackieControlSurface::Resume() {
     {
-        Lock lock(stateMutex);
+        EntryScope scope(*this);
         suspended = false;
-        for (std::uint32_t u = 0; u < devices.size(); ++u) resendUnit(u);
+        // What the host changed meanwhile is read again; the units may have been switched
+        // off meanwhile, so each is sent everything.
+        for (SurfaceDevice& device : devices) device.picture.SetDark(false);
+        refreshPictures();
+        for (std::uint32_t u = 0; u < devices.size(); ++u) repaintUnit(u);
     }
     active = true;
 }
@@ -375,6 +397,8 @@ OrvexErr MackieControlSurface::GetCommandInterface(orvexsdk::ControlSurfaceComma
 }
 
 OrvexErr MackieControlSurface::UpdateTick() {
+    if (!active) return errNone;
+    EntryScope scope(*this);
     runUpdateTick();
     return errNone;
 }

@@ -20,6 +20,7 @@
 #include "DeviceConfig.h"
 #include "MackieProtocol.h"
 #include "SurfaceModes.h"
+#include "UnitState.h"
 #include "orvexsdk/BasicSuite.h"
 #include "orvexsdk/ControlSurfaceBases.h"
 #include "orvexsdk/ControlSurfaceHostSuites.h"
@@ -48,7 +49,7 @@ struct SysexCollector {
     std::vector<std::uint8_t> buffer;
 };
 
-// One unit of the running chain with its ports and output caches.
+// One unit of the running chain: its ports, its picture and what its strips show.
 struct SurfaceDevice {
     explicit SurfaceDevice(const DeviceConfig& config);
 
@@ -57,17 +58,14 @@ struct SurfaceDevice {
     std::u16string outputPortId;
     vekmidi::MidiInputPortPtr inputPort;
     vekmidi::MidiOutputPortPtr outputPort;
-    std::array<std::uint16_t, 8> faderSent{};
-    // A touched fader is in the user's hand: its motor is not driven until the release, when
-    // a position the host reported meanwhile (owed) is sent.
-    std::array<std::uint8_t, 8> faderTouched{};
-    std::array<std::uint8_t, 8> faderOwed{};
-    std::array<std::uint8_t, 8> selectLit{};
-    // Mute, solo and rec-arm LEDs as last written, by track state kind (0 mute, 1 solo, 2 rec):
-    // a press is answered by the host's notification and by the release, one write is enough.
-    std::array<std::array<std::uint8_t, 8>, 3> stateLit{};
-    std::array<std::string, 8> topLineSent;     // cell text as the unit shows it (8-bit)
-    std::array<std::string, 8> bottomLineSent;
+    UnitState picture;
+    // The unit announced itself (switched on, or answering the query on open): the surface
+    // reads the host's state for it again and paints it whole at the next flush.
+    bool repaintWanted = false;
+    // Ports just opened: the paint waits, until this tick count, for the unit's announcement
+    // (its answer to the identity request or device query), so that a unit coming online is
+    // painted once and not twice. 0: not waiting.
+    std::uint64_t announceDeadline = 0;
     std::array<TrackView, 8> stripValueMode{TrackView::ChannelNumber, TrackView::ChannelNumber,
                                            TrackView::ChannelNumber, TrackView::ChannelNumber,
                                            TrackView::ChannelNumber, TrackView::ChannelNumber,
@@ -166,7 +164,7 @@ private:
     void onFaderMove(std::uint32_t strip, std::uint8_t lsb, std::uint8_t msb);
     void onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb);
     void onFaderTouch(std::uint32_t strip, bool pressed);
-    void onMasterTouch(bool pressed);
+    void onMasterTouch(std::uint32_t unit, bool pressed);
     void onTrackStateButton(std::uint32_t strip, std::uint32_t kind, bool pressed);
     void onSelectButton(std::uint32_t strip, bool pressed);
     void onVPotPush(std::uint32_t strip, bool pressed);
@@ -183,26 +181,33 @@ private:
     void executeAssignedButton(std::uint32_t note, bool pressed);
 
     // ---- output (SurfaceMixer.cpp, SurfaceText.cpp, SurfaceTransport.cpp)
-    void send(std::uint32_t unit, const protocol::Message& message);
-    void sendToMasters(const protocol::Message& message);
-    void sendLed(std::uint32_t unit, std::uint8_t note, std::uint8_t velocity);
-    void sendMasterLed(std::uint8_t note, std::uint8_t velocity);
+    // Handlers and notifications set the units' pictures; the pictures go out only on the
+    // host's thread: at the end of every host entry point (EntryScope) and at every tick.
+    class EntryScope;
+    void flushUnits(bool evenUnannounced = false);
+    // A message that is a command rather than state (go offline): what the picture owes the
+    // unit goes first.
+    void sendCommand(std::uint32_t unit, const protocol::Message& message);
+    void setLed(std::uint32_t unit, std::uint8_t note, std::uint8_t velocity);
+    void setMasterLed(std::uint8_t note, std::uint8_t velocity);
     std::int32_t trackOfChannel(std::int64_t channel) const;
     std::int64_t channelOfTrack(std::int32_t track) const;
     std::uint16_t faderPositionFor(float decibels) const;
     void rebuildChannelMaps();
     void fullRefresh();
-    void runUpdateTick();
-    void sendMeter(std::uint32_t unit, std::uint8_t channel, float level);
-    void sendVPotRing(std::uint32_t strip);
-    void sendAllVPotRings();
-    void sendTrackStateLedsFull();
-    void sendTrackStateLed(std::uint32_t strip, std::uint32_t kind, bool on, bool force);
-    void sendSelectLeds();
-    void sendAssignmentLeds(std::uint32_t unit);
-    void sendAutomationLed(std::uint32_t mode, bool on);
-    void ledsOff(std::uint32_t unit);
-    void resendUnit(std::uint32_t unit);
+    void runUpdateTick(bool readParameters = false);
+    void queueMeter(std::uint32_t unit, std::uint8_t channel, float level);
+    void setVPotRing(std::uint32_t strip);
+    void setAllVPotRings();
+    void setTrackStateLeds();
+    void setTrackStateLed(std::uint32_t strip, std::uint32_t kind, bool on);
+    void setSelectLeds();
+    void setAssignmentLeds(std::uint32_t unit);
+    void setAutomationLed(std::uint32_t mode, bool on);
+    // Everything the units show, read from the host again.
+    void refreshPictures();
+    // The unit is sent its whole picture at the next flush.
+    void repaintUnit(std::uint32_t unit);
     void setAssignmentMode(AssignmentMode mode);
     void setTrackViewMode(TrackView mode);
 
@@ -213,22 +218,17 @@ private:
     // Track assignment with the meter view: the LCD meters own the lower line.
     bool metersOnLowerLine() const { return vpotMode == AssignmentMode::Track && trackViewMode == TrackView::Meters; }
 
-    void writeLcd(std::uint32_t unit, std::uint8_t line, std::uint8_t column, std::uint32_t length,
-                  std::string_view text, bool pad);
-    void drawUpperCell(std::uint32_t strip, bool force);
-    void drawLowerCell(std::uint32_t strip, bool force);
-    void refreshText(bool force);
-    void sendMeterModes(std::uint32_t unit, bool on);
+    void drawUpperCell(std::uint32_t strip);
+    void drawLowerCell(std::uint32_t strip);
+    void refreshText();
+    void setMeterModes(std::uint32_t unit, bool on);
     void updateMetersOnLcd();
-    void sendAssignmentDisplay(std::uint32_t unit);
-    void clearLcds();
-    void clearAssignmentDisplay();
-    void clearLcdLine(std::uint32_t unit, std::uint8_t line);
+    void setAssignmentDisplay(std::uint32_t unit);
     std::u16string readMixerText(std::int32_t track, bool parameter, std::uint32_t kind, std::uint32_t index,
                                  std::uint32_t maxLength, bool valueText);
 
-    void setTimeModeLeds(bool smpte, bool beats, bool force);
-    void sendTimeDigits(bool force);
+    void setTimeModeLeds(bool smpte, bool beats);
+    void setTimeDigits();
 
     // Surface fields, in declaration order.
     mutable boost::recursive_mutex stateMutex;
@@ -256,14 +256,11 @@ private:
     bool scrubMode = false;
     bool zoomMode = false;
     std::array<char, 10> timeDigits{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    std::array<char, 10> timeDigitsSent{};
     bool smpteLit = false;
     bool beatsLit = false;
     bool rudeSoloLit = false;
     bool hostFlagLit = false;
-    std::uint16_t masterFaderSent = 0;
-    bool masterTouched = false;
-    bool masterFaderOwed = false;
+    std::uint16_t masterPosition = 0;
     bool metersOnLcd = false;
     std::uint32_t selectedAutomationMode = 0;
     std::uint32_t tickCount = 0;
@@ -279,6 +276,20 @@ private:
     std::map<std::uint32_t, Assignment> assignments;
     std::atomic<bool> suspended{false};
     std::atomic<bool> active{true};
+};
+
+// Taken by every host entry point that may change what the units show: the state lock for
+// the call, and on the way out, under the same lock, the flush of what the call changed.
+class MackieControlSurface::EntryScope {
+public:
+    explicit EntryScope(MackieControlSurface& surface) : surface(surface), lock(surface.stateMutex) {}
+    ~EntryScope();
+    EntryScope(const EntryScope&) = delete;
+    EntryScope& operator=(const EntryScope&) = delete;
+
+private:
+    MackieControlSurface& surface;
+    Lock lock;
 };
 
 } // namespace mackiecontroller

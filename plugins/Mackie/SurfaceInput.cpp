@@ -95,7 +95,7 @@ void MackieControlSurface::buildHandlers(std::uint32_t unit, bool master, std::s
     buttons[note::kWrite] = boost::bind(&S::onAutomationButton, this, Kind(AutomationMode::Write), _1);
     buttons[note::kTouch] = boost::bind(&S::onAutomationButton, this, Kind(AutomationMode::Touch), _1);
     buttons[note::kLatch] = boost::bind(&S::onAutomationButton, this, Kind(AutomationMode::Latch), _1);
-    buttons[note::kMasterTouch] = boost::bind(&S::onMasterTouch, this, _1);
+    buttons[note::kMasterTouch] = boost::bind(&S::onMasterTouch, this, unit, _1);
     messages[protocol::status::kMasterFader] = boost::bind(&S::onMasterFaderMove, this, _1, _2);
 }
 
@@ -175,7 +175,7 @@ void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* 
         // of ours yet. The model byte is not compared with the unit's own.
         const bool connection = complete && IsMackieSysex(b, protocol::sysex::kConnection);
         // A unit configured as a Logic Control stays dark until its challenge is answered; the
-        // answer goes first so that the unit is online when the resend reaches it, and carries
+        // answer goes first so that the unit is online when the paint reaches it, and carries
         // the model byte the unit announced itself with. Only a whole connection message (the
         // buffer holds all of it but the F7) carries a challenge to answer.
         const bool answering = connection && protocol::NeedsConnectionAnswer(devices[unit].modelId) &&
@@ -188,8 +188,10 @@ void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* 
         const bool refused = complete && IsMackieSysex(b, protocol::sysex::kConnectionError);
         sysex.state = SysexCollector::State::Idle;
         sysex.buffer.clear();
-        if (answering) send(unit, answer);
-        if (connection) resendUnit(unit);
+        // Nothing is sent from the driver's thread: the answer and the paint go with the host
+        // thread's next flush.
+        if (answering) devices[unit].picture.QueueCommand(answer);
+        if (connection) devices[unit].repaintWanted = true;
         if (refused) {
             char text[96];
             std::snprintf(text, sizeof text, "Mackie Control: unit %u refused the connection answer\n",
@@ -262,34 +264,22 @@ void MackieControlSurface::onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb)
 }
 
 void MackieControlSurface::onFaderTouch(std::uint32_t strip, bool pressed) {
-    if (strip / 8 < devices.size()) {
-        SurfaceDevice& device = devices[strip / 8];
-        const std::uint8_t c = strip % 8;
-        device.faderTouched[c] = pressed ? 1 : 0;
-        // Let go: the motor takes the fader to where the host has it, if that moved meanwhile.
-        if (!pressed && device.faderOwed[c] != 0) {
-            device.faderOwed[c] = 0;
-            send(strip / 8, protocol::Fader(c, device.faderSent[c]));
-        }
-    }
+    // Let go, the unit's servo returns the fader to the last position it was sent: the next
+    // flush sends where the host has it now, if that moved meanwhile.
+    if (strip / 8 < devices.size()) devices[strip / 8].picture.HoldFader(strip % 8, pressed);
     const std::int64_t channel = std::int64_t{bankOffset} + strip;
     if (channel >= trackCount) return;
     if (trackViewMode == TrackView::ChannelNumber && strip / 8 < devices.size()) {
         // A touched fader shows its volume in the lower cell until it is let go.
         devices[strip / 8].stripValueMode[strip % 8] = pressed ? TrackView::Volume : TrackView::ChannelNumber;
-        drawLowerCell(strip, true);
+        drawLowerCell(strip);
     }
     if (mixerSuite == nullptr) return;
     mixerSuite->TouchParameter(mixerRef, trackOfChannel(channel), Kind(ParamSet::Volume), 0, pressed ? 1 : 0);
 }
 
-void MackieControlSurface::onMasterTouch(bool pressed) {
-    masterTouched = pressed;
-    if (!pressed && masterFaderOwed) {
-        masterFaderOwed = false;
-        for (std::uint32_t u = 0; u < devices.size(); ++u)
-            send(u, protocol::Fader(protocol::kMasterFaderChannel, masterFaderSent));
-    }
+void MackieControlSurface::onMasterTouch(std::uint32_t unit, bool pressed) {
+    if (unit < devices.size()) devices[unit].picture.HoldFader(protocol::kMasterFaderChannel, pressed);
     if (mixerSuite == nullptr) return;
     OrvexTrackId master = 0;
     mixerSuite->GetMasterTrack(mixerRef, &master);
@@ -308,11 +298,11 @@ void MackieControlSurface::onTrackStateButton(std::uint32_t strip, std::uint32_t
         mixerSuite->SetTrackState(mixerRef, track, kind, on ? 0 : 1);
         return;
     }
-    // On release the LED shows what the host made of the press, unless its notification
-    // already did.
+    // On release the LED shows what the host made of the press (a host that notified the
+    // change already set the same).
     OrvexBool on = 0;
     mixerSuite->GetTrackState(mixerRef, track, kind, &on);
-    sendTrackStateLed(strip, kind, on != 0, false);
+    setTrackStateLed(strip, kind, on != 0);
 }
 
 void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
@@ -323,13 +313,8 @@ void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
         if (channel < trackCount && mixerSuite != nullptr) mixerSuite->SelectTrack(mixerRef, track);
         return;
     }
-    // Unless the selection's notification already lit it.
-    if (strip / 8 >= devices.size()) return;
-    const bool lit = track == selectedTrack;
-    std::uint8_t& shown = devices[strip / 8].selectLit[strip % 8];
-    if (shown == (lit ? 1 : 0)) return;
-    shown = lit ? 1 : 0;
-    sendLed(strip / 8, StripNote(note::kSelect, strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
+    // As the selection's notification would set it.
+    setLed(strip / 8, StripNote(note::kSelect, strip % 8), track == selectedTrack ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
@@ -352,7 +337,7 @@ void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
     float value = 0.0f;
     if (mixerSuite->GetParameterValue(mixerRef, track, kind, index, &value) != errNone) return;
     slots->second.lastValue[strip % 8] = value;
-    refreshText(false);
+    refreshText();
 }
 
 void MackieControlSurface::onTransportButton(std::uint8_t key, bool pressed) {
@@ -376,7 +361,7 @@ void MackieControlSurface::onTransportButton(std::uint8_t key, bool pressed) {
         }
         OrvexBool on = 0;
         key == note::kPlay ? t->IsPlaying(transportRef, &on) : t->IsRecording(transportRef, &on);
-        sendMasterLed(key, on ? protocol::kLedOn : protocol::kLedOff);
+        setMasterLed(key, on ? protocol::kLedOn : protocol::kLedOff);
         break;
     }
     default:
@@ -397,13 +382,13 @@ void MackieControlSurface::onCursorButton(std::int32_t dx, std::int32_t dy, bool
 void MackieControlSurface::onZoomButton(bool pressed) {
     if (!pressed) return;
     zoomMode = !zoomMode;
-    sendMasterLed(note::kZoom, zoomMode ? protocol::kLedOn : protocol::kLedOff);
+    setMasterLed(note::kZoom, zoomMode ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::onScrubButton(bool pressed) {
     if (!pressed) return;
     scrubMode = !scrubMode;
-    sendMasterLed(note::kScrub, scrubMode ? protocol::kLedOn : protocol::kLedOff);
+    setMasterLed(note::kScrub, scrubMode ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::onAssignmentButton(AssignmentMode mode, bool pressed) {

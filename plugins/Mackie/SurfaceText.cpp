@@ -44,17 +44,6 @@ std::string CellText(const std::u16string& text) {
 
 } // namespace
 
-void MackieControlSurface::writeLcd(std::uint32_t unit, std::uint8_t line, std::uint8_t column, std::uint32_t length,
-                                   std::string_view text, bool pad) {
-    Lock lock(stateMutex);
-    if (unit >= devices.size()) return;
-    send(unit, protocol::Lcd(devices[unit].modelId, line, column, length, text, pad));
-}
-
-void MackieControlSurface::clearLcdLine(std::uint32_t unit, std::uint8_t line) {
-    writeLcd(unit, line, 0, 0, {}, true);
-}
-
 std::u16string MackieControlSurface::readMixerText(std::int32_t track, bool parameter, std::uint32_t kind,
                                                    std::uint32_t index, std::uint32_t maxLength, bool valueText) {
     if (mixerSuite == nullptr) return {};
@@ -72,8 +61,7 @@ std::u16string MackieControlSurface::readMixerText(std::int32_t track, bool para
     return result;
 }
 
-void MackieControlSurface::drawUpperCell(std::uint32_t strip, bool force) {
-    Lock lock(stateMutex);
+void MackieControlSurface::drawUpperCell(std::uint32_t strip) {
     const std::uint32_t unit = strip / 8;
     if (unit >= devices.size()) return;
     SurfaceDevice& device = devices[unit];
@@ -89,15 +77,11 @@ void MackieControlSurface::drawUpperCell(std::uint32_t strip, bool force) {
         if (channel < trackCount && slots != device.paramSlots.end())
             text = readMixerText(track, true, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth, false);
     }
-    std::string cell = CellText(text);
-    if (!force && cell == device.topLineSent[c]) return;
-    writeLcd(unit, protocol::kLcdUpperLine, CellColumn(c), kCellWidth, cell, true);
-    device.topLineSent[c] = std::move(cell);
+    device.picture.SetLcd(protocol::kLcdUpperLine, CellColumn(c), CellText(text), kCellWidth);
 }
 
-void MackieControlSurface::drawLowerCell(std::uint32_t strip, bool force) {
-    Lock lock(stateMutex);
-    if (metersOnLowerLine()) return;
+void MackieControlSurface::drawLowerCell(std::uint32_t strip) {
+    if (metersOnLowerLine()) return;   // the LCD meters own the lower line
     const std::uint32_t unit = strip / 8;
     if (unit >= devices.size()) return;
     SurfaceDevice& device = devices[unit];
@@ -129,42 +113,40 @@ void MackieControlSurface::drawLowerCell(std::uint32_t strip, bool force) {
                     readMixerText(track, true, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth, true));
         }
     }
-    if (cell.size() > kCellWidth) cell.resize(kCellWidth);
-    if (!force && cell == device.bottomLineSent[c]) return;
-    writeLcd(unit, protocol::kLcdLowerLine, CellColumn(c), kCellWidth, cell, true);
-    device.bottomLineSent[c] = std::move(cell);
+    device.picture.SetLcd(protocol::kLcdLowerLine, CellColumn(c), cell, kCellWidth);
 }
 
-void MackieControlSurface::refreshText(bool force) {
-    Lock lock(stateMutex);
-    for (std::uint32_t strip = 0; strip < channelCount; ++strip) drawUpperCell(strip, force);
-    for (std::uint32_t strip = 0; strip < channelCount; ++strip) drawLowerCell(strip, force);
+void MackieControlSurface::refreshText() {
+    for (std::uint32_t strip = 0; strip < channelCount; ++strip) drawUpperCell(strip);
+    for (std::uint32_t strip = 0; strip < channelCount; ++strip) drawLowerCell(strip);
 }
 
-void MackieControlSurface::sendMeterModes(std::uint32_t unit, bool on) {
-    Lock lock(stateMutex);
+void MackieControlSurface::setMeterModes(std::uint32_t unit, bool on) {
     if (unit >= devices.size()) return;
-    // LCD meters draw over line 2: clear it before they start and after they stop.
-    if (on) clearLcdLine(unit, protocol::kLcdLowerLine);
+    UnitState& picture = devices[unit].picture;
+    bool stopped = false;
     for (std::uint8_t c = 0; c < 8; ++c) {
         const std::int64_t channel = std::int64_t{bankOffset} + 8 * unit + c;
         // A strip with a track meters on the LCD with peak hold; the signal LED always works.
         const bool meter = on && channel < trackCount && trackOfChannel(channel) != 0;
         constexpr std::uint8_t kLcdMeter = protocol::kMeterSignalLed | protocol::kMeterPeakHold | protocol::kMeterOnLcd;
-        send(unit, protocol::MeterMode(devices[unit].modelId, c, meter ? kLcdMeter : protocol::kMeterSignalLed));
+        stopped = stopped || (!meter && (picture.MeterMode(c) & protocol::kMeterOnLcd) != 0);
+        picture.SetMeterMode(c, meter ? kLcdMeter : protocol::kMeterSignalLed);
     }
-    if (!on) clearLcdLine(unit, protocol::kLcdLowerLine);
+    // LCD meters draw over line 2: it is blank while they run, and what they left there is
+    // unknown once they stop, so the whole line goes again.
+    if (on) picture.ClearLcdLine(protocol::kLcdLowerLine);
+    if (stopped) picture.MarkLineUnsent(protocol::kLcdLowerLine);
 }
 
 void MackieControlSurface::updateMetersOnLcd() {
-    Lock lock(stateMutex);
     const bool wanted = metersOnLowerLine();
     if (wanted == metersOnLcd) return;
     metersOnLcd = wanted;
-    for (std::uint32_t u = 0; u < devices.size(); ++u) sendMeterModes(u, wanted);
+    for (std::uint32_t u = 0; u < devices.size(); ++u) setMeterModes(u, wanted);
 }
 
-void MackieControlSurface::sendAssignmentDisplay(std::uint32_t unit) {
+void MackieControlSurface::setAssignmentDisplay(std::uint32_t unit) {
     using protocol::DisplayLetter;
     std::uint8_t left = protocol::kDisplayBlank, right = protocol::kDisplayBlank;
     switch (vpotMode) {
@@ -175,21 +157,7 @@ void MackieControlSurface::sendAssignmentDisplay(std::uint32_t unit) {
     case AssignmentMode::Eq: left = DisplayLetter('E'); right = DisplayLetter('Q'); break;
     default: break;
     }
-    send(unit, protocol::AssignmentLeft(left));
-    send(unit, protocol::AssignmentRight(right));
-}
-
-void MackieControlSurface::clearLcds() {
-    Lock lock(stateMutex);
-    for (std::uint32_t u = 0; u < devices.size(); ++u) {
-        clearLcdLine(u, protocol::kLcdUpperLine);
-        clearLcdLine(u, protocol::kLcdLowerLine);
-    }
-}
-
-void MackieControlSurface::clearAssignmentDisplay() {
-    sendToMasters(protocol::AssignmentRight(protocol::kDisplayBlank));
-    sendToMasters(protocol::AssignmentLeft(protocol::kDisplayBlank));
+    if (unit < devices.size()) devices[unit].picture.SetAssignment(left, right);
 }
 
 } // namespace mackiecontroller

@@ -127,72 +127,69 @@ void ParseBeats(std::string_view text, Digits& digits) {
 } // namespace
 
 OrvexErr MackieControlSurface::SetPlaying(bool playing) {
-    sendMasterLed(note::kPlay, playing ? protocol::kLedOn : protocol::kLedOff);
+    EntryScope scope(*this);
+    setMasterLed(note::kPlay, playing ? protocol::kLedOn : protocol::kLedOff);
     return errNone;
 }
 
 OrvexErr MackieControlSurface::SetRecording(bool recording) {
-    sendMasterLed(note::kRecord, recording ? protocol::kLedOn : protocol::kLedOff);
+    EntryScope scope(*this);
+    setMasterLed(note::kRecord, recording ? protocol::kLedOn : protocol::kLedOff);
     return errNone;
 }
 
 OrvexErr MackieControlSurface::SetRewinding(bool rewinding) {
-    sendMasterLed(note::kRewind, rewinding ? protocol::kLedBlink : protocol::kLedOff);
+    EntryScope scope(*this);
+    setMasterLed(note::kRewind, rewinding ? protocol::kLedBlink : protocol::kLedOff);
     return errNone;
 }
 
 OrvexErr MackieControlSurface::SetFastForwarding(bool fastForwarding) {
-    sendMasterLed(note::kFastForward, fastForwarding ? protocol::kLedBlink : protocol::kLedOff);
+    EntryScope scope(*this);
+    setMasterLed(note::kFastForward, fastForwarding ? protocol::kLedBlink : protocol::kLedOff);
     return errNone;
 }
 
 OrvexErr MackieControlSurface::SetTimeDisplay(std::uint32_t format, OrvexString* text) {
-    Lock lock(stateMutex);
+    EntryScope scope(*this);
     const std::string time = text != nullptr ? ToUnitText(ReadHostString(stringSuite, text)) : std::string();
     timeDigits.fill(' ');
     switch (static_cast<TimeFormat>(format)) {
     case TimeFormat::Clock:
-        setTimeModeLeds(false, false, false);
+        setTimeModeLeds(false, false);
         ParseClockTime(time, timeDigits);
         break;
     case TimeFormat::Smpte:
-        setTimeModeLeds(true, false, false);
+        setTimeModeLeds(true, false);
         ParseSmpteTime(time, timeDigits);
         break;
     case TimeFormat::Count:
-        setTimeModeLeds(false, false, false);
+        setTimeModeLeds(false, false);
         ParseCount(time, timeDigits);
         break;
     case TimeFormat::Beats:
-        setTimeModeLeds(false, true, false);
+        setTimeModeLeds(false, true);
         ParseBeats(time, timeDigits);
         break;
     default:
         break;
     }
-    sendTimeDigits(false);
+    setTimeDigits();
     return errNone;
 }
 
-void MackieControlSurface::setTimeModeLeds(bool smpte, bool beats, bool force) {
-    Lock lock(stateMutex);
-    if (smpte != smpteLit || force) {
-        sendMasterLed(note::kSmpteLed, smpte ? protocol::kLedOn : protocol::kLedOff);
-        smpteLit = smpte;
-    }
-    if (beats != beatsLit || force) {
-        sendMasterLed(note::kBeatsLed, beats ? protocol::kLedOn : protocol::kLedOff);
-        beatsLit = beats;
-    }
+void MackieControlSurface::setTimeModeLeds(bool smpte, bool beats) {
+    smpteLit = smpte;
+    beatsLit = beats;
+    setMasterLed(note::kSmpteLed, smpte ? protocol::kLedOn : protocol::kLedOff);
+    setMasterLed(note::kBeatsLed, beats ? protocol::kLedOn : protocol::kLedOff);
 }
 
-void MackieControlSurface::sendTimeDigits(bool force) {
-    Lock lock(stateMutex);
-    // From the leftmost digit (controller 0x49) to the rightmost (0x40).
-    for (int j = 9; j >= 0; --j) {
-        if (timeDigits[j] == timeDigitsSent[j] && !force) continue;
-        sendToMasters(protocol::TimeDigit(static_cast<std::uint8_t>(j), static_cast<std::uint8_t>(timeDigits[j])));
-        timeDigitsSent[j] = timeDigits[j];
+void MackieControlSurface::setTimeDigits() {
+    for (SurfaceDevice& device : devices) {
+        if (!device.IsMaster()) continue;
+        for (std::uint8_t j = 0; j < UnitState::kTimeDigits; ++j)
+            device.picture.SetTimeDigit(j, static_cast<std::uint8_t>(timeDigits[j]));
     }
 }
 

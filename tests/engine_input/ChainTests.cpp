@@ -194,6 +194,7 @@ TEST(ChainLifecycle, AUnitWhoseInputVanishesIsClosedAndReopenedWhenItReturns) {
     EXPECT_EQ(Lines({"mixer.SetVolume(track=10, dB=15)"}), Lines(studio.TakeActions()));
 
     // The whole cable, then the unit announces itself and gets everything again.
+    xt.TakeReceived();
     xt.Unplug();
     studio.rig.Pump();
     xt.Plug();

@@ -89,6 +89,7 @@ struct Chain {
             EmulatedUnit& unit = rig.AddUnit(model, options);
             if (switchedOn == SwitchedOn::AfterStart) unit.SwitchOff();
         }
+        rig.TickAfterEveryDelivery();
         tracks = rig.AddTracks(24);
         rig.Session().SetVolume(tracks[0], 0.0f);    // strip 1 of the first unit
         rig.Session().SetVolume(tracks[8], 0.0f);    // strip 1 of the second

@@ -31,8 +31,10 @@ Studio::Studio(Options options) : rig(options.hostKind) {
                                              {Wide("Q" + n), 0.1f, {}}});
     }
     master = session.AddMasterTrack(u"Master");
+    rig.TickAfterEveryDelivery();
     if (!options.start) return;
     rig.Start();
+    rig.Tick(21);   // long enough for every V-pot's parameter to be read once
     Quiet();
 }
 

@@ -1,6 +1,8 @@
 // System-exclusive input: the connection message a unit sends when it comes on line makes the
 // surface resend everything to that unit; every other message, and anything broken or
 // endless, is dropped without disturbing the other units.
+#include <algorithm>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -22,33 +24,34 @@ Bytes ConnectionMessage(std::uint8_t model) {
     return message;
 }
 
-// A resend begins by clearing both LCD lines of the unit: 55 blanks from column 0 of each.
-Bytes LcdLineClear(std::uint8_t model, int line) {
-    Bytes message{0xF0, 0x00, 0x00, 0x66, model, 0x12, static_cast<std::uint8_t>(line == 0 ? 0x00 : 0x38)};
-    message.insert(message.end(), 55, 0x20);
-    message.push_back(0xF7);
-    return message;
+// A whole LCD line: the 55 visible columns from column 0 in one message.
+bool IsWholeLine(const Bytes& m, std::uint8_t model) {
+    return m.size() == 8 + 55 && m[0] == 0xF0 && m[4] == model && m[5] == 0x12 && (m[6] == 0x00 || m[6] == 0x38);
 }
 
-std::size_t IndexOf(const std::vector<Bytes>& messages, const Bytes& wanted, std::size_t from = 0) {
-    for (std::size_t i = from; i < messages.size(); ++i)
-        if (messages[i] == wanted) return i;
-    return messages.size();
-}
-
-// The unit got the resend: its upper LCD line cleared, then the lower, then a cell redrawn.
+// The unit was painted whole: both LCD lines over every column, and every strip LED.
 ::testing::AssertionResult GotResend(const std::vector<Bytes>& received, std::uint8_t model) {
-    const std::size_t upper = IndexOf(received, LcdLineClear(model, 0));
-    const std::size_t lower = IndexOf(received, LcdLineClear(model, 1), upper);
-    std::size_t cell = received.size();
-    for (std::size_t i = lower; i < received.size(); ++i) {
-        if (received[i].size() == 14 && received[i][5] == 0x12) {
-            cell = i;
-            break;
-        }
+    bool lines[2] = {false, false};
+    std::bitset<32> stripLeds;
+    for (const Bytes& m : received) {
+        if (IsWholeLine(m, model)) lines[m[6] == 0x38 ? 1 : 0] = true;
+        if (m.size() == 3 && m[0] == 0x90 && m[1] < 0x20) stripLeds.set(m[1]);
     }
-    if (cell < received.size()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no clear-and-redraw among:\n" << Hex(received);
+    if (lines[0] && lines[1] && stripLeds.all()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not painted whole (upper line " << lines[0] << ", lower line " << lines[1]
+                                         << ", strip LEDs " << stripLeds.count() << " of 32) by:\n"
+                                         << Hex(received);
+}
+
+std::size_t WholeLines(const std::vector<Bytes>& received, std::uint8_t model) {
+    return static_cast<std::size_t>(
+        std::count_if(received.begin(), received.end(), [model](const Bytes& m) { return IsWholeLine(m, model); }));
+}
+
+// What a unit shows, without the emulator's list of what it would not accept.
+std::string Shown(const EmulatedUnit& unit) {
+    const std::string render = unit.Render();
+    return render.substr(0, render.find("\nproblems:"));
 }
 
 // Two units (a Mackie Control and an XT); the test sends on `unit` and checks that exactly that
@@ -64,19 +67,18 @@ struct Chain : Studio {
     }
 
     void ExpectResendTo(std::size_t unit, const std::vector<Bytes>& messages) {
-        const std::string before[2] = {Unit(0).Render(), Unit(1).Render()};
+        const std::string before[2] = {Shown(Unit(0)), Shown(Unit(1))};
         for (const Bytes& message : messages) Unit(unit).Send(message);
         const std::vector<std::vector<Bytes>> received = TakeAllReceived();
         for (std::size_t u = 0; u < 2; ++u) {
             const std::uint8_t model = Unit(u).Model();
             if (u == unit) {
                 EXPECT_TRUE(GotResend(received[u], model)) << "unit " << u;
-                EXPECT_EQ(before[u], Unit(u).Render()) << "a resend shows the same state again";
+                EXPECT_EQ(before[u], Shown(Unit(u))) << "a resend shows the same state again";
                 continue;
             }
-            EXPECT_EQ(before[u], Unit(u).Render()) << "unit " << u << " was not asked";
-            EXPECT_EQ(received[u].size(), IndexOf(received[u], LcdLineClear(model, 0))) << "unit " << u;
-            EXPECT_EQ(received[u].size(), IndexOf(received[u], LcdLineClear(model, 1))) << "unit " << u;
+            EXPECT_EQ(before[u], Shown(Unit(u))) << "unit " << u << " was not asked";
+            EXPECT_EQ(0u, WholeLines(received[u], model)) << "unit " << u << ":\n" << Hex(received[u]);
         }
         // The resend reads the host's state; it changes nothing there.
         for (const std::string& call : TakeActions())
@@ -144,8 +146,9 @@ TEST(ConnectionMessage, OtherSystemExclusiveMessagesAreIgnored) {
         SCOPED_TRACE(what);
         chain.ExpectNothing(0, {bytes});
         // The unit is heard normally afterwards.
-        chain.Unit(0).Send({0xE0, 0x7F, 0x7F});
-        EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=15)"}), Lines(chain.TakeActions()));
+        chain.Unit(0).Send(chain.Unit(0).Emulator().MoveFader(0, 0));
+        EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=-inf)"}), Lines(chain.TakeActions()));
+        chain.TakeAllReceived();   // the motor follows the host
     }
 }
 
@@ -173,9 +176,9 @@ TEST(ConnectionMessage, AMessageThatNeverEndsLeavesTheOtherUnitsHeardAndEndsAtTh
         SCOPED_TRACE(nextIsStatusByte ? "then a button" : "then a connection message");
         chain.ExpectNothing(0, {endless});
         // Each unit is collected on its own: the other unit is heard, its system exclusive too.
-        chain.Unit(1).Send({0xE0, 0x7F, 0x7F});
+        chain.Unit(1).Send(chain.Unit(1).Emulator().MoveFader(0, 0));
         chain.Unit(1).Click(0x10);
-        EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=15)", "mixer.SelectTrack(track=9)",
+        EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=-inf)", "mixer.SelectTrack(track=9)",
                          "mixer.GetTrackState(track=9, kind=0) -> false", "mixer.SetTrackState(track=9, kind=0, on=true)",
                          "mixer.GetTrackState(track=9, kind=0) -> true"}),
                   Lines(chain.TakeActions()));

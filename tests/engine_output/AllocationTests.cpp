@@ -152,6 +152,7 @@ TEST_F(PluginHeapUse, AnIdleUpdateTickSendsNothingAndAllocatesNothing) {
 
 TEST_F(PluginHeapUse, AnIncomingShortMessageAllocatesNothing) {
     StartSixteenTracks();
+    rig.TickAfterEveryDelivery(false);   // the input path alone, not what the next tick shows
     EmulatedUnit& master = *units[0];
     EmulatedUnit& extender = *units[1];
     struct Case {

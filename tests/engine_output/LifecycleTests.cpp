@@ -35,6 +35,10 @@ TEST(ConfigureOutput, EachUnitIsGreetedFirstAndThenShownTheWholePictureOverWhate
         EmulatedUnit& extender = rig.AddUnit(kLogicXt);
         ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Rig::PortSettings({&master, &extender})));
         rig.CreateSurface();
+        // The units answer: the master announces itself, the Logic Control is answered; the
+        // next tick paints them.
+        rig.Pump();
+        rig.Tick();
         const std::vector<Bytes> toMaster = master.TakeReceived();
         const std::vector<Bytes> toExtender = extender.TakeReceived();
         const Bytes identityRequest{0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7};
@@ -99,7 +103,8 @@ TEST_F(Lifecycle, ReconfiguringTheSameChainShowsEverythingAsBefore) {
     const Picture before[] = {Picture::Of(*units[0]), Picture::Of(*units[1])};
     // OK in the configuration dialog with the chain unchanged.
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Rig::PortSettings({units[0], units[1]})));
-    Tick(20);
+    Deliver();   // the units announce themselves
+    Tick();
     for (std::size_t u = 0; u < units.size(); ++u)
         EXPECT_EQ("", Picture::Diff(before[u], Picture::Of(*units[u]))) << "unit " << u << "\n" << units[u]->Render();
 }

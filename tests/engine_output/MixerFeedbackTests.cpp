@@ -1,6 +1,7 @@
 // Mixer feedback on the units: motor faders, meters, V-pot rings and the strip, selection,
 // automation and rude-solo LEDs, the refreshes the host asks for, and host input that points
 // outside the chain.
+#include <algorithm>
 #include <limits>
 
 #include "OutputFixture.h"
@@ -262,16 +263,23 @@ TEST_F(MixerFeedback, SelectionLightsTheStripAndTheAutomationModeAndAnEmptySelec
     for (std::uint8_t note : automationLeds) EXPECT_FALSE(lit(note)) << mcu::ButtonName(note) << "\n" << unit.Render();
 }
 
-TEST_F(MixerFeedback, SetTrackCountAlwaysRefreshesAndSetFirstChannelOnlyOnAChange) {
+TEST_F(MixerFeedback, SetTrackCountAlwaysReadsTheHostAgainAndSetFirstChannelOnlyOnAChange) {
     EmulatedUnit& unit = AddUnit(kMackie);
     AddTracks({u"A", u"B", u"C", u"D"});
     Start();
 
+    // Every strip is read again; what the units show already is not sent again.
+    rig.Host().TakeCalls();
     EXPECT_EQ(errNone, Mixer().SetTrackCount(MixerHandle(), 4));
-    const std::vector<Bytes> refresh = Take(0);
-    int lcdWrites = 0;
-    for (const Bytes& m : refresh) lcdWrites += m.size() == 14 && m[5] == 0x12;
-    EXPECT_EQ(16, lcdWrites) << "every cell is rewritten, changed or not:\n" << mackietest::Hex(refresh);
+    const std::vector<hostsim::Call> calls = rig.Host().TakeCalls();
+    EXPECT_EQ(4, std::count_if(calls.begin(), calls.end(), [](const hostsim::Call& call) {
+                  return call.name == "GetTrackName";
+              })) << rig.Host().CallsText();
+    EXPECT_TRUE(NothingSent());
+    rig.Session().RenameTrack(tracks[1], u"Bee");
+    EXPECT_EQ(errNone, Mixer().SetTrackCount(MixerHandle(), 4));
+    EXPECT_EQ("Bee   ", Upper(unit, 1)) << "a name changed without a notification shows";
+    Forget();
 
     EXPECT_EQ(errNone, Mixer().SetFirstChannel(MixerHandle(), 0));
     EXPECT_TRUE(NothingSent());

@@ -57,7 +57,7 @@ mcu::Unit Replay(std::uint8_t model, const std::vector<Bytes>& messages);
 
 class OutputTest : public ::testing::Test {
 protected:
-    explicit OutputTest(std::uint32_t hostKind = 1) : rig(hostKind) {}
+    explicit OutputTest(std::uint32_t hostKind = 1) : rig(hostKind) { rig.TickAfterEveryDelivery(); }
 
     EmulatedUnit& AddUnit(std::uint8_t model);
     // Tracks on channels 0.., named as given.

@@ -1,6 +1,7 @@
 // The LCDs: names on the upper line and values on the lower one in every assignment and track
 // view mode, the centred volume text, meters on the LCD, caching and forcing, and host text
 // that is missing, foreign or far too long.
+#include <algorithm>
 #include <limits>
 
 #include "HostInterposer.h"
@@ -127,23 +128,25 @@ TEST_F(LcdText, MeterViewClearsTheLowerLineAndLightsLcdMetersOnlyWhereATrackIs) 
     Start();
 
     unit.Click(kTrackView);   // channel numbers -> meters
-    std::vector<Bytes> expected{LcdClear(kMackie, 1)};
-    for (std::uint8_t c = 0; c < 8; ++c) expected.push_back(MeterMode(kMackie, c, c < 5 ? 0x07 : 0x01));
-    EXPECT_EQ(mackietest::Hex(expected), Received(0));
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(c < 5 ? 0x07 : 0x01, unit.MeterMode(c)) << "strip " << c;
     EXPECT_EQ(std::string(55, ' '), unit.LcdLine(1).substr(0, 55));
+    // The blanking goes as one message: the numbers' columns and the spaces between them.
+    const std::vector<Bytes> blanking = Take(0);
+    EXPECT_EQ(1, std::count_if(blanking.begin(), blanking.end(), [](const Bytes& m) { return m.size() > 9 && m[5] == 0x12; }))
+        << mackietest::Hex(blanking);
 
     rig.Session().SetVolume(tracks[0], -10.0f);
     Tick();
     EXPECT_EQ(1u, Take(0).size()) << "the fader moves; the lower line belongs to the meters";
 
     unit.Click(kTrackView);   // meters -> volumes
-    expected.clear();
-    for (std::uint8_t c = 0; c < 8; ++c) expected.push_back(MeterMode(kMackie, c, 0x01));
-    expected.push_back(LcdClear(kMackie, 1));
-    expected.push_back(LcdWrite(kMackie, 0x38, " -10  "));
-    for (std::uint8_t c = 1; c < 5; ++c) expected.push_back(LcdWrite(kMackie, 0x38 + 7 * c, "  0   "));
-    EXPECT_EQ(mackietest::Hex(expected), Received(0));
     for (int c = 0; c < 8; ++c) EXPECT_EQ(0x01, unit.MeterMode(c));
+    EXPECT_EQ(" -10     0      0      0      0   " + std::string(21, ' '), unit.LcdLine(1).substr(0, 55))
+        << unit.Render();
+    // What the meters drew over is unknown: the whole line goes again, once.
+    const std::vector<Bytes> redraw = Take(0);
+    ASSERT_FALSE(redraw.empty());
+    EXPECT_EQ(LcdWrite(kMackie, 0x38, unit.LcdLine(1).substr(0, 55)), redraw.back()) << mackietest::Hex(redraw);
 }
 
 TEST_F(LcdText, AnUnchangedTickSendsNoByteToAnyUnit) {
@@ -174,25 +177,18 @@ TEST_F(LcdText, AnUnchangedTickSendsNoByteToAnyUnit) {
     EXPECT_TRUE(NothingSent());
 }
 
-TEST_F(LcdText, ARenameRewritesOneCellAndARefreshRewritesEveryCell) {
+TEST_F(LcdText, ARenameRewritesOnlyWhatChangedAndARefreshOfTheSameSendsNothing) {
     AddUnit(kMackie);
     AddUnit(kMackieXt);
     AddTracks({u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J"});
     Start();
-    rig.Session().RenameTrack(tracks[3], u"Bass");
+    rig.Session().RenameTrack(tracks[3], u"Bass");   // "D     " becomes "Bass  "
     Deliver();
-    EXPECT_EQ(mackietest::Hex(LcdWrite(kMackie, 21, "Bass  ")) + "\n", Received(0));
+    EXPECT_EQ(mackietest::Hex(LcdWrite(kMackie, 21, "Bass")) + "\n", Received(0));
     EXPECT_EQ("", Received(1));
 
     EXPECT_EQ(errNone, Mixer().SetTrackCount(MixerHandle(), 10));
-    for (std::size_t u = 0; u < 2; ++u) {
-        const std::vector<Bytes> sent = Take(u);
-        std::vector<std::uint8_t> positions;
-        for (const Bytes& m : sent)
-            if (m.size() == 14 && m[5] == 0x12) positions.push_back(m[6]);
-        const std::vector<std::uint8_t> everyCell{0, 7, 14, 21, 28, 35, 42, 49, 56, 63, 70, 77, 84, 91, 98, 105};
-        EXPECT_EQ(everyCell, positions) << "unit " << u << ":\n" << mackietest::Hex(sent);
-    }
+    EXPECT_TRUE(NothingSent());
 }
 
 TEST_F(LcdText, AFailedHostReadLeavesTheCellEmpty) {

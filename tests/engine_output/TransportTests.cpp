@@ -59,9 +59,9 @@ TEST_F(TransportOutput, TransportLedsGoToEveryMasterAndNotToExtenders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int repeat = 0; repeat < 2; ++repeat) {   // sent every time, without a cache
+        for (int repeat = 0; repeat < 2; ++repeat) {   // a repeat changes nothing the unit shows
             EXPECT_EQ(errNone, c.set(TransportHandle(), 1));
-            const std::string on = mackietest::Hex(Short(0x90, c.note, c.onVelocity)) + "\n";
+            const std::string on = repeat == 0 ? mackietest::Hex(Short(0x90, c.note, c.onVelocity)) + "\n" : "";
             EXPECT_EQ(on, Received(0));
             EXPECT_EQ("", Received(1));
             EXPECT_EQ(on, Received(2));

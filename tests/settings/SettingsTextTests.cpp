@@ -47,6 +47,7 @@ void StartWith(Rig& rig, const PropList& settings) {
     rig.CreateSurface();
     rig.Host().QueueCurrentState();
     rig.Pump();
+    rig.Tick();   // the units announced themselves: this tick paints them
 }
 
 std::uint32_t ChannelCount(Rig& rig) {

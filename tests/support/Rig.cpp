@@ -129,12 +129,22 @@ std::u16string EmulatedUnit::OutputPortId() const {
     return u"MMEOUT:" + Decimal(kManufacturer) + u":" + Decimal(product) + u":" + name;
 }
 
+namespace {
+// Replies sent from within SendReplies go through Send, which would start another round of
+// replies; the outermost call on the thread does all the rounds.
+thread_local bool tSendingReplies = false;
+} // namespace
+
 void EmulatedUnit::Send(const Bytes& message) {
     const std::uint32_t device = inputDevice;
     if (device == 0 || message.empty()) return;
     win32stub::InjectUnitBytes(device, message);
     win32stub::WaitForInputDelivered(device);
+    if (tSendingReplies) return;
     SendReplies();
+    if (!afterDelivery) return;
+    afterDelivery();
+    SendReplies();   // to what the plug-in sent meanwhile
 }
 
 bool EmulatedUnit::DeliverOnThisThread(const Bytes& message) {
@@ -144,12 +154,6 @@ bool EmulatedUnit::DeliverOnThisThread(const Bytes& message) {
     for (std::size_t i = 0; i < message.size(); ++i) packed |= static_cast<std::uint32_t>(message[i]) << (8 * i);
     return win32stub::DeliverInputOnThisThread(device, packed);
 }
-
-namespace {
-// Replies sent from within SendReplies go through Send, which would start another round of
-// replies; the outermost call on the thread does all the rounds.
-thread_local bool tSendingReplies = false;
-} // namespace
 
 void EmulatedUnit::SwitchOff() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -245,10 +249,24 @@ Rig::~Rig() {
 
 EmulatedUnit& Rig::AddUnit(std::uint8_t model, mcu::UnitOptions options) {
     const std::size_t number = units.size() + 1;
+    // Mackie Control units announce themselves when asked who they are, as the simulator's do;
+    // Logic Control units answer the device query instead.
+    if (model == 0x14 || model == 0x15) options.answerIdentityRequest = true;
     std::u16string name = model == 0x15 || model == 0x11 ? u"XT " : u"MCU ";
     name += Decimal(static_cast<std::uint32_t>(number));
     units.push_back(std::make_unique<EmulatedUnit>(model, name, static_cast<std::uint16_t>(number), std::move(options)));
+    if (tickAfterDelivery) TickAfterEveryDelivery();
     return *units.back();
+}
+
+void Rig::TickAfterEveryDelivery(bool on) {
+    tickAfterDelivery = on;
+    for (const auto& unit : units)
+        unit->SetAfterDelivery(!on ? std::function<void()>() : [this] {
+            host->SetCallRecording(false);
+            Tick();
+            host->SetCallRecording(true);
+        });
 }
 
 std::u16string Rig::PortSettings(const std::vector<const EmulatedUnit*>& chain) {
@@ -278,6 +296,8 @@ void Rig::Start() {
     CreateSurface();
     host->QueueCurrentState();
     Pump();
+    // The units' announcements arrived: the host's next tick paints them.
+    Tick();
 }
 
 void Rig::CreateSurface() {

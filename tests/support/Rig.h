@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +51,9 @@ public:
     // benchmarks of the plug-in's own input path. No replies go back. False when the input is
     // not open and started.
     bool DeliverOnThisThread(const Bytes& message);
+    // Called after each Send once the plug-in has handled the message and the replies: the
+    // host's thread running its tick, say, which is when the plug-in's answer goes out.
+    void SetAfterDelivery(std::function<void()> hook) { afterDelivery = std::move(hook); }
     void Press(std::uint8_t note) { Send(Emulator().Press(note)); }
     void Release(std::uint8_t note) { Send(Emulator().Release(note)); }
     void Click(std::uint8_t note) {
@@ -122,6 +126,7 @@ private:
     bool switchedOn = true;
     std::vector<Bytes> received;
     std::vector<Bytes> pendingReplies;
+    std::function<void()> afterDelivery;
 };
 
 class Rig {
@@ -149,6 +154,10 @@ public:
     // CreateSurface alone (settings as they are).
     void CreateSurface();
 
+    // The host ticks every few milliseconds, faster than a hand moves: from now on, after each
+    // message a unit sends (and the units' replies), one tick lets the plug-in's answer out,
+    // with the tick's own host calls left out of the log.
+    void TickAfterEveryDelivery(bool on = true);
     // One round of the host's thread: window messages (device changes) and notifications.
     void Pump();
     void Tick(int count = 1);
@@ -164,6 +173,7 @@ private:
     OrvexInstanceData instance = nullptr;
     hostsim::SurfaceInterfaces surface;
     std::vector<std::unique_ptr<EmulatedUnit>> units;
+    bool tickAfterDelivery = false;
 };
 
 // Hex text of bytes ("90 5E 7F") for failure messages.

@@ -123,7 +123,7 @@ TEST(Trace, HoldsEveryMessageBothWaysDecodedWithItsTime) {
     // Opening each unit: the identity request and the unit's answer.
     EXPECT_NE(std::string::npos, text.find("unit 0 ← identity request  [F0 7E 00 06 01 F7]")) << text.substr(0, 2000);
     EXPECT_NE(std::string::npos, text.find("unit 1 → connection message serial 'SIM0001'"));
-    EXPECT_NE(std::string::npos, text.find("unit 0 ← LCD line 0 col 0 'Kick  '"));
+    EXPECT_NE(std::string::npos, text.find("unit 0 ← LCD line 0 col 0 'Kick   "));
     // The script's lines are marked, and the press comes after its mark at its host time.
     const std::size_t mark = text.find("play.sim:2: click Play");
     const std::size_t press = text.find("20.000 ms  unit 0 → button Play press  [90 5E 7F]");

@@ -169,7 +169,7 @@ const char* const kQuietStart = "chain mcu\nsession empty\ntrack \"Kick\"\n";
 
 TEST(RunReport, CountsEveryByteSentAndTheMessagesThatChangedNothing) {
     // The same session three times: quiet; with one fader move and Play lit; and with the
-    // Play LED sent a second time.
+    // host saying Play a second time.
     const std::string moves = "wait 500\nhost volume 1 -10\nwait 100\nhost play\n";
     const std::string quietJson = ScratchFile("quiet.json", ""), onceJson = ScratchFile("once.json", ""),
                       json = ScratchFile("twice.json", ""), trace = ScratchFile("twice.trace", "");
@@ -195,16 +195,16 @@ TEST(RunReport, CountsEveryByteSentAndTheMessagesThatChangedNothing) {
     EXPECT_EQ("Mackie Control", twice.get<std::string>("model"));
     EXPECT_EQ("MCU Pro", twice.get<std::string>("port"));
 
-    // The motor message E0 lsb msb and Play on: 6 bytes that change the unit. The goodbye's
-    // Play off, which changed nothing on the quiet run, now darkens a lit LED.
-    EXPECT_EQ(number(quiet, "bytes") + 6, number(once, "bytes"));
-    EXPECT_EQ(number(quiet, "messages") + 2, number(once, "messages"));
-    EXPECT_EQ(number(quiet, "unchanged_bytes") - 3, number(once, "unchanged_bytes"));
-    EXPECT_EQ(number(quiet, "unchanged_messages") - 1, number(once, "unchanged_messages"));
-    // Play on again changes nothing.
-    EXPECT_EQ(number(once, "bytes") + 3, number(twice, "bytes"));
-    EXPECT_EQ(number(once, "unchanged_bytes") + 3, number(twice, "unchanged_bytes"));
-    EXPECT_EQ(number(once, "unchanged_messages") + 1, number(twice, "unchanged_messages"));
+    // The motor message E0 lsb msb, Play on, and the goodbye's Play off: 9 bytes, each of which
+    // changes the unit (the goodbye darkens only what is lit).
+    EXPECT_EQ(number(quiet, "bytes") + 9, number(once, "bytes"));
+    EXPECT_EQ(number(quiet, "messages") + 3, number(once, "messages"));
+    EXPECT_EQ(number(quiet, "unchanged_bytes"), number(once, "unchanged_bytes"));
+    EXPECT_EQ(number(quiet, "unchanged_messages"), number(once, "unchanged_messages"));
+    // Play on again is not sent: the unit shows it already.
+    EXPECT_EQ(number(once, "bytes"), number(twice, "bytes"));
+    EXPECT_EQ(number(once, "unchanged_bytes"), number(twice, "unchanged_bytes"));
+    EXPECT_EQ(number(once, "unchanged_messages"), number(twice, "unchanged_messages"));
 
     // The table after the run's result line carries the same figures.
     const std::size_t okLine = result.out.find("twice.sim: ok (");

@@ -305,8 +305,10 @@ void Runner::Absorb() {
 void Runner::AfterStatement(const Statement& statement) {
     // Whatever the statement changed in the host reaches the surface before anything looks.
     if (sim) sim->Settle();
+    const bool acted = statement.kind == Statement::Kind::Action || statement.kind == Statement::Kind::Configure;
+    if (sim && acted) sim->HostTick();
     Absorb();
-    if (statement.kind == Statement::Kind::Action || statement.kind == Statement::Kind::Configure) Present();
+    if (acted) Present();
 }
 
 void Runner::Present() {

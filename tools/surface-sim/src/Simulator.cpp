@@ -187,6 +187,16 @@ void Simulator::CreateSurface() {
     host->SetLogLimit(kCallLimit);
     host->QueueCurrentState();
     Settle();
+    HostTick();
+}
+
+void Simulator::HostTick() {
+    // The plug-in answers input and paints units that announced themselves at the host's
+    // tick; a host ticks every few milliseconds, so a run looks after an action only once
+    // a tick went by. The clock stays where it is.
+    if (!Started()) return;
+    host->UpdateTick();
+    Settle();
 }
 
 void Simulator::Settle() {

@@ -92,6 +92,8 @@ public:
     // messages (device changes) pumped, units' answers delivered, notifications delivered,
     // host commands acted on.
     void Settle();
+    // One host tick at the current time, then Settle: what an action changed goes out.
+    void HostTick();
     // Host time passes: every kTickMs the host model steps, the units' clocks run and the
     // host calls UpdateTick.
     void Advance(double milliseconds);
