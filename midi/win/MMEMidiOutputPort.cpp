@@ -12,6 +12,13 @@ static_assert(sizeof(MIDIHDR) == 112, "MIDIHDR is byte-packed on 64-bit Windows"
 constexpr WideText kShortSendError{u"MIDI SendMessage() error\n"};
 constexpr WideText kLongSendError{u"MIDI SendMessage() error (sysex)\n"};
 
+// With every buffer still in the driver's hands, a send waits this many 1 ms polls for one to
+// come back, then gives up: a driver that keeps them all is stuck, and the host must go on.
+constexpr int kFreeBufferPolls = 50;
+// Buffers are sized for the longest message a unit is sent (an LCD line, 64 bytes) once, at
+// open; a longer message grows its buffer.
+constexpr std::size_t kLongSendCapacity = 128;
+
 }  // namespace
 
 MMEMidiOutputPort::MMEMidiOutputPort(UINT deviceIndex, const MIDIOUTCAPSW& caps, std::uint32_t tag)
@@ -26,10 +33,23 @@ bool MMEMidiOutputPort::Open() {
   HMIDIOUT opened = nullptr;
   if (midiOutOpen(&opened, deviceIndex, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
   handle = opened;
+  for (LongSend& send : longSends) send.bytes.reserve(kLongSendCapacity);
   return true;
 }
 
 void MMEMidiOutputPort::Close() {
+  if (handle != nullptr) {
+    ReclaimFinished();
+    // A buffer the driver still holds would be freed under it: a reset makes the driver give
+    // back every one (and silences the device's notes, which only matters when one is held).
+    const bool held = FreeLongSendCount() < kLongSends;
+    if (held) midiOutReset(handle);
+    for (LongSend& send : longSends) {
+      if (!send.inDriver) continue;
+      midiOutUnprepareHeader(handle, &send.header, sizeof(send.header));
+      send.inDriver = false;
+    }
+  }
   // Also called on a closed port: the driver refuses the null handle, which is of no concern.
   midiOutClose(handle);
   handle = nullptr;
@@ -55,25 +75,52 @@ bool MMEMidiOutputPort::SendMessage(const std::uint8_t* data, std::uint32_t leng
   return true;
 }
 
+void MMEMidiOutputPort::ReclaimFinished() {
+  for (LongSend& send : longSends) {
+    if (!send.inDriver) continue;
+    if (midiOutUnprepareHeader(handle, &send.header, sizeof(send.header)) != MIDIERR_STILLPLAYING)
+      send.inDriver = false;
+  }
+}
+
+std::size_t MMEMidiOutputPort::FreeLongSendCount() const {
+  std::size_t free = 0;
+  for (const LongSend& send : longSends) free += send.inDriver ? 0 : 1;
+  return free;
+}
+
+MMEMidiOutputPort::LongSend* MMEMidiOutputPort::FreeLongSend() {
+  for (LongSend& send : longSends)
+    if (!send.inDriver) return &send;
+  return nullptr;
+}
+
 bool MMEMidiOutputPort::SendLongMessage(const std::uint8_t* data, std::uint32_t length) {
-  // The driver reads the caller's buffer in place; the header only describes it.
-  MIDIHDR header{};
-  header.lpData = reinterpret_cast<LPSTR>(const_cast<std::uint8_t*>(data));
-  header.dwBufferLength = length;
-  if (midiOutPrepareHeader(handle, &header, sizeof(header)) != MMSYSERR_NOERROR) {
+  ReclaimFinished();
+  LongSend* send = FreeLongSend();
+  for (int poll = 0; send == nullptr && poll < kFreeBufferPolls; ++poll) {
+    Sleep(1);
+    ReclaimFinished();
+    send = FreeLongSend();
+  }
+  if (send == nullptr) {
     OutputDebugStringW(kLongSendError.text);
     return false;
   }
-  if (midiOutLongMsg(handle, &header, sizeof(header)) != MMSYSERR_NOERROR) {
-    midiOutUnprepareHeader(handle, &header, sizeof(header));
+  send->bytes.assign(data, data + length);
+  send->header = MIDIHDR{};
+  send->header.lpData = reinterpret_cast<LPSTR>(send->bytes.data());
+  send->header.dwBufferLength = length;
+  if (midiOutPrepareHeader(handle, &send->header, sizeof(send->header)) != MMSYSERR_NOERROR) {
+    OutputDebugStringW(kLongSendError.text);
     return false;
   }
-  // The header can't be unprepared while the driver still plays the buffer; waiting here is
-  // what lets the caller reuse or free its buffer as soon as this returns. WinMM gives no
-  // bound on how long a device may take, so neither does this loop.
-  while (midiOutUnprepareHeader(handle, &header, sizeof(header)) == MIDIERR_STILLPLAYING) {
-    Sleep(1);
+  if (midiOutLongMsg(handle, &send->header, sizeof(send->header)) != MMSYSERR_NOERROR) {
+    midiOutUnprepareHeader(handle, &send->header, sizeof(send->header));
+    return false;
   }
+  // The driver plays the buffer from here; a later send (or Close) takes it back.
+  send->inDriver = true;
   return true;
 }
 

@@ -4,12 +4,18 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "vekmidi/MidiOutputPort.h"
 
 namespace vekmidi {
 
 // A WinMM output device. Three-byte messages go out as short messages; every other length as
-// a long message, synchronously (SendMessage returns once the driver is done with the buffer).
+// a long message from a buffer of the port's own, which the driver plays after SendMessage has
+// returned (a DIN cable takes 20 ms for an LCD line). Buffers the driver gave back are
+// reclaimed by later sends; the host's thread never waits for a driver without a bound.
 class MMEMidiOutputPort : public MidiOutputPort {
  public:
   MMEMidiOutputPort(UINT deviceIndex, const MIDIOUTCAPSW& caps, std::uint32_t tag);
@@ -25,10 +31,24 @@ class MMEMidiOutputPort : public MidiOutputPort {
   UINT GetDeviceIndex() const { return deviceIndex; }
 
  private:
+  // A long message in the driver's hands: its header and its own copy of the bytes, at an
+  // address that stays put while the driver holds it.
+  struct LongSend {
+    MIDIHDR header{};
+    std::vector<std::uint8_t> bytes;
+    bool inDriver = false;
+  };
+  static constexpr std::size_t kLongSends = 16;
+
   bool SendLongMessage(const std::uint8_t* data, std::uint32_t length);
+  // Unprepares every buffer the driver has finished with; the others stay in its hands.
+  void ReclaimFinished();
+  LongSend* FreeLongSend();
+  std::size_t FreeLongSendCount() const;
 
   const UINT deviceIndex;
   HMIDIOUT handle = nullptr;
+  std::array<LongSend, kLongSends> longSends{};
 };
 
 }  // namespace vekmidi

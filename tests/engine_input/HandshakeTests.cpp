@@ -203,4 +203,24 @@ TEST(LogicControlHandshake, ALogicControlAlreadyOnWhenItsPortOpensIsAskedToAnnou
     EXPECT_TRUE(win32stub::TakeDebugOutput().empty());
 }
 
+// Windows allows next to nothing inside a MIDI input callback: whatever a unit's input makes
+// the plug-in show goes out on the host's thread (here the test's), never on the driver's.
+TEST(OutputThread, NothingIsSentFromTheDriversThread) {
+    Chain chain({{0x14, {}}, {0x10, Identity("LC00001", {0x11, 0x22, 0x33, 0x44})}});
+    EmulatedUnit& master = chain.rig.Unit(0);
+    EmulatedUnit& logic = chain.rig.Unit(1);
+    logic.SwitchOn();   // connection message, answer, paint
+    master.SwitchOn();
+    for (std::uint8_t note : {0x10, 0x18, 0x5E, 0x64, 0x2A, 0x20, 0x34, 0x28})   // strip, transport, modes
+        master.Click(note);
+    master.Send(master.Emulator().Touch(0));
+    master.Send(master.Emulator().MoveFader(0, 4000));
+    master.Send(master.Emulator().Untouch(0));
+    logic.Click(0x08);
+    EXPECT_TRUE(logic.Online()) << logic.Render();
+    EXPECT_EQ(mcu::LedState::On, master.Led(0x64)) << master.Render();
+    for (std::size_t u = 0; u < 2; ++u)
+        EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, chain.rig.Unit(u).SendingThreads()) << "unit " << u;
+}
+
 } // namespace

@@ -102,28 +102,37 @@ TEST_F(OutputPort, RefusedOpenLeavesThePortClosed) {
   EXPECT_FALSE(win32stub::IsOutputOpen(deviceId));
 }
 
-TEST_F(OutputPort, LongSendWaitsWhileTheDriverStillPlaysTheBuffer) {
-  ASSERT_TRUE(port->Open());
-  win32stub::SetStillPlayingAnswers(25);
-  EXPECT_TRUE(Send({0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00, 0x41, 0xF7}));
-  EXPECT_EQ(win32stub::GetStillPlayingAnswersLeft(), 0u) << "polled until the driver let go";
-  EXPECT_EQ(win32stub::TakeOutput(deviceId).size(), 1u);
-}
-
-// The poll has no bound of its own: a sender stays in it for as long as the driver keeps the
-// buffer, and comes back as soon as the driver lets go.
-TEST_F(OutputPort, LongSendReturnsOnceTheDriverLetsGoHoweverLongThatTakes) {
+// A DIN cable takes 20 ms for an LCD line: the driver plays the buffer after the send has
+// returned, and a later send takes it back.
+TEST_F(OutputPort, ALongSendReturnsWhileTheDriverStillPlaysTheBufferAndALaterSendReclaimsIt) {
   ASSERT_TRUE(port->Open());
   constexpr std::uint32_t kForever = 0xFFFFFFFF;
   win32stub::SetStillPlayingAnswers(kForever);
-  auto sending = std::async(std::launch::async, [this] { return Send({0xF0, 0x7E, 0x01, 0xF7}); });
-  while (win32stub::GetStillPlayingAnswersLeft() > kForever - 3 &&
-         sending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    std::this_thread::yield();
-  }
-  EXPECT_LE(win32stub::GetStillPlayingAnswersLeft(), kForever - 3) << "the sender is polling";
+  EXPECT_TRUE(Send({0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00, 0x41, 0xF7}));
+  EXPECT_EQ(win32stub::TakeOutput(deviceId).size(), 1u);
   win32stub::SetStillPlayingAnswers(0);
-  EXPECT_TRUE(sending.get());
+  EXPECT_TRUE(Send({0xF0, 0x7E, 0x01, 0xF7}));
+  EXPECT_EQ(win32stub::TakeOutput(deviceId).size(), 1u);
+  port->Close();
+  EXPECT_FALSE(win32stub::IsOutputOpen(deviceId));
+}
+
+// A driver that never gives a buffer back: the sends go on while the port has buffers of its
+// own, then one gives up after a bounded wait and says so; nothing waits without end.
+TEST_F(OutputPort, ADriverHoldingEveryBufferMakesASendGiveUpAfterABoundedWait) {
+  ASSERT_TRUE(port->Open());
+  constexpr std::uint32_t kForever = 0xFFFFFFFF;
+  win32stub::SetStillPlayingAnswers(kForever);
+  win32stub::TakeDebugOutput();
+  int accepted = 0;
+  while (accepted < 100 && Send({0xF0, 0x7E, 0x01, 0xF7})) ++accepted;
+  EXPECT_LT(accepted, 100) << "the port's buffers are few";
+  EXPECT_EQ(static_cast<std::size_t>(accepted), win32stub::TakeOutput(deviceId).size());
+  EXPECT_EQ(std::vector<std::u16string>{u"MIDI SendMessage() error (sysex)\n"}, win32stub::TakeDebugOutput());
+  win32stub::SetStillPlayingAnswers(0);
+  EXPECT_TRUE(Send({0xF0, 0x7E, 0x02, 0xF7})) << "the port works again once the driver does";
+  port->Close();
+  EXPECT_FALSE(win32stub::IsOutputOpen(deviceId));
 }
 
 TEST_F(OutputPort, ClosingIsHarmlessWhenClosedAndThePortOpensAgain) {

@@ -75,6 +75,7 @@ void EmulatedUnit::AddOutputDevice() {
     win32stub::SetOutputCapture(outputDevice, false);
     win32stub::SetOutputObserver(outputDevice, [this](const win32stub::SentMessage& message) {
         std::lock_guard<std::mutex> lock(mutex);
+        sendingThreads.insert(std::this_thread::get_id());
         if (!switchedOn) return;
         received.push_back(message.bytes);
         for (Bytes& reply : unit.Receive(message.bytes.data(), message.bytes.size()))
@@ -212,6 +213,7 @@ bool EmulatedUnit::Online() const { MACKIE_LOCKED(unit.Online()); }
 bool EmulatedUnit::WaitingForHost() const { MACKIE_LOCKED(unit.WaitingForHost()); }
 std::vector<std::string> EmulatedUnit::Problems() const { MACKIE_LOCKED(unit.Problems()); }
 std::size_t EmulatedUnit::ReceivedCount() const { MACKIE_LOCKED(received.size()); }
+std::set<std::thread::id> EmulatedUnit::SendingThreads() const { MACKIE_LOCKED(sendingThreads); }
 
 #undef MACKIE_LOCKED
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,9 @@ public:
     bool Online() const;
     bool WaitingForHost() const;   // a Logic Control not answered yet (see mcu::Unit)
 
+    // The threads the plug-in sent this unit anything from, since the unit was added.
+    std::set<std::thread::id> SendingThreads() const;
+
     // Raw messages the unit received since the last take, in order.
     std::vector<Bytes> TakeReceived();
     std::size_t ReceivedCount() const;
@@ -125,6 +130,7 @@ private:
     mcu::Unit unit;
     bool switchedOn = true;
     std::vector<Bytes> received;
+    std::set<std::thread::id> sendingThreads;
     std::vector<Bytes> pendingReplies;
     std::function<void()> afterDelivery;
 };
