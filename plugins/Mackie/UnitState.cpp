@@ -35,18 +35,19 @@ UnitState::UnitState(std::uint8_t model) : model(model), master(IsMasterModel(mo
 bool UnitState::HasLed(std::uint8_t n) const { return IsStripLed(n) || (master && IsMasterLed(n)); }
 
 void UnitState::SetLed(std::uint8_t n, std::uint8_t velocity) {
-    if (n < leds.size() && HasLed(n)) leds[n] = velocity;
+    if (n < leds.size() && HasLed(n)) Set(leds[n], velocity);
 }
 
 void UnitState::SetLcd(std::uint8_t line, std::uint8_t column, std::string_view text, std::uint32_t width) {
     if (line > 1 || column >= kLcdColumns) return;
     const std::uint32_t end = std::min<std::uint32_t>(kLcdColumns, column + width);
-    for (std::uint32_t c = column, i = 0; c < end; ++c, ++i) lcd[line][c] = i < text.size() ? text[i] : ' ';
+    for (std::uint32_t c = column, i = 0; c < end; ++c, ++i) Set(lcd[line][c], i < text.size() ? text[i] : ' ');
 }
 
 bool UnitState::QueueCommand(const protocol::Message& message) {
     if (commandCount == kMaxCommands) return false;
     commands[commandCount++] = message;
+    dirty = true;
     return true;
 }
 
@@ -63,6 +64,7 @@ void UnitState::MarkUnsent() {
     for (Value& character : assignment) character.sent = kUnknown;
     meters.fill(0);
     everythingUnsent = true;
+    dirty = true;
 }
 
 } // namespace mackiecontroller

@@ -38,8 +38,8 @@ public:
     // model are ignored.
     void SetLed(std::uint8_t note, std::uint8_t velocity);
     std::uint8_t Led(std::uint8_t note) const { return leds[note & 0x7F]; }
-    void SetRing(std::uint8_t strip, std::uint8_t value) { rings[strip & 7].wanted = value; }
-    void SetMeterMode(std::uint8_t strip, std::uint8_t mode) { meterModes[strip & 7].wanted = mode; }
+    void SetRing(std::uint8_t strip, std::uint8_t value) { Set(rings[strip & 7].wanted, value); }
+    void SetMeterMode(std::uint8_t strip, std::uint8_t mode) { Set(meterModes[strip & 7].wanted, mode); }
     std::uint8_t MeterMode(std::uint8_t strip) const { return static_cast<std::uint8_t>(meterModes[strip & 7].wanted); }
     // `width` columns from `column` of `line`: the text, then spaces (the text is cut at
     // `width` and at the line's end).
@@ -47,27 +47,30 @@ public:
     void ClearLcdLine(std::uint8_t line) { SetLcd(line, 0, {}, kLcdColumns); }
     std::string_view LcdLine(std::uint8_t line) const { return {lcd[line & 1].data(), kLcdColumns}; }
     // Motor fader `channel` (8 = master) to a 14-bit position.
-    void SetFader(std::uint8_t channel, std::uint16_t position) { faders[channel].wanted = position; }
+    void SetFader(std::uint8_t channel, std::uint16_t position) { Set(faders[channel].wanted, position); }
     std::uint16_t Fader(std::uint8_t channel) const { return faders[channel].wanted; }
     // Time display digit `digit` (0 = rightmost) and the assignment display, on masters.
-    void SetTimeDigit(std::uint8_t digit, std::uint8_t character) { time[digit].wanted = character; }
+    void SetTimeDigit(std::uint8_t digit, std::uint8_t character) { Set(time[digit].wanted, character); }
     void SetAssignment(std::uint8_t left, std::uint8_t right) {
-        assignment[0].wanted = left;
-        assignment[1].wanted = right;
+        Set(assignment[0].wanted, left);
+        Set(assignment[1].wanted, right);
     }
     // Dark: every LED off and both LCD lines blank, whatever is set (host suspended, surface
     // going away); the rest of the picture is kept for when it lights again.
-    void SetDark(bool on) { dark = on; }
+    void SetDark(bool on) { Set(dark, on); }
 
     // ---- the user's hand
     // A touched fader is in the user's hand: its motor is not driven while held. Released,
     // the unit's servo takes it back to the last position sent, so the next flush sends the
     // host's position if it differs from that.
-    void HoldFader(std::uint8_t channel, bool held) { faders[channel].held = held; }
+    void HoldFader(std::uint8_t channel, bool held) { Set(faders[channel].held, held); }
 
     // ---- what is not state
     // Level 1..12 of strip `strip`'s meter, sent with the next flush.
-    void QueueMeter(std::uint8_t strip, std::uint8_t level) { meters[strip & 7] = level; }
+    void QueueMeter(std::uint8_t strip, std::uint8_t level) {
+        meters[strip & 7] = level;
+        dirty = true;
+    }
     // A message sent before the picture at the next flush. False when the queue is full.
     bool QueueCommand(const protocol::Message& message);
 
@@ -75,7 +78,10 @@ public:
     // Everything is sent again at the next flush; the unit holds no fader any more.
     void MarkUnsent();
     // The line's text is sent again (LCD meters drew over it).
-    void MarkLineUnsent(std::uint8_t line) { lcdSent[line & 1].fill(kUnknownChar); }
+    void MarkLineUnsent(std::uint8_t line) {
+        lcdSent[line & 1].fill(kUnknownChar);
+        dirty = true;
+    }
     bool Unsent() const { return everythingUnsent; }
 
     // Sends, through `write(const protocol::Message&)`, the queued commands, then whatever
@@ -101,6 +107,14 @@ private:
         bool held = false;
     };
 
+    // Every change marks the picture dirty: a flush of a picture that did not change since the
+    // last one (the idle tick, every 10 ms) costs one test.
+    template <typename T, typename V>
+    void Set(T& field, V value) {
+        if (field == static_cast<T>(value)) return;
+        field = static_cast<T>(value);
+        dirty = true;
+    }
     bool HasLed(std::uint8_t note) const;
     std::uint8_t ShownLed(std::uint8_t note) const { return dark ? protocol::kLedOff : leds[note]; }
     char ShownChar(std::uint8_t line, std::uint8_t column) const { return dark ? ' ' : lcd[line][column]; }
@@ -113,6 +127,7 @@ private:
     std::uint8_t model;
     bool master;
     bool dark = false;
+    bool dirty = true;
     bool everythingUnsent = true;
     std::array<std::uint8_t, 128> leds{};
     std::array<std::int16_t, 128> ledsSent{};
@@ -163,6 +178,8 @@ void UnitState::FlushLcdLine(std::uint8_t line, Write& write) {
 
 template <typename Write>
 void UnitState::Flush(Write&& write) {
+    if (!dirty) return;
+    dirty = false;
     for (std::size_t i = 0; i < commandCount; ++i) write(commands[i]);
     commandCount = 0;
 
