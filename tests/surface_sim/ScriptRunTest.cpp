@@ -29,8 +29,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ShippedScript,
 TEST(Demo, RestoresTheSavedSettingsAndPrintsAFrameForEveryStep) {
     const simtest::Result result = RunMain({"demo", "--fast"});
     ASSERT_EQ(0, result.code) << result.err;
-    EXPECT_NE(std::string::npos, result.out.find("SetSettings")) << "the restored settings text is shown";
-    EXPECT_NE(std::string::npos, result.out.find("<key>PortConfiguration</key>"));
+    // The restored settings in one line; their text only with --verbose.
+    EXPECT_NE(std::string::npos, result.out.find("restored settings: Mackie Control + Mackie Control XT (SetSettings"))
+        << result.out.substr(0, 400);
+    EXPECT_EQ(std::string::npos, result.out.find("<key>PortConfiguration</key>"));
+    EXPECT_NE(std::string::npos,
+              RunMain({"demo", "--steps", "0", "--verbose"}).out.find("<key>PortConfiguration</key>"));
     EXPECT_EQ(24u, Count(result.out, "▶ step ")) << result.out;
     // Every frame draws both units.
     EXPECT_EQ(24u, Count(result.out, "unit 1 · Mackie Control XT · MCU XT"));
@@ -111,7 +115,8 @@ expect call "transport.Play()"
     const simtest::Result second = RunMain({"run", simtest::ScratchFile("two.sim", "expect online unit 1\n"),
                                             "--settings", settings});
     EXPECT_EQ(2, second.code);
-    EXPECT_NE(std::string::npos, second.err.find("there is no unit 1 (the chain has 1 unit")) << second.err;
+    EXPECT_NE(std::string::npos, second.err.find("there is no unit 1 (the settings text of " + settings + " has 1 unit"))
+        << second.err;
 }
 
 TEST(Trace, HoldsEveryMessageBothWaysDecodedWithItsTime) {

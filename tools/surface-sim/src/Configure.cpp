@@ -194,6 +194,7 @@ void Runner::RunConfigure(const Statement& block) {
             dialog = &driver;
             try {
                 step.run(*this);
+                if (step.kind == Statement::Kind::Expect) Held();
             } catch (const ExpectFailure& failure) {
                 outcome->failure = failure;
                 outcome->failedAt = step.line;
