@@ -266,7 +266,8 @@ std::string CallsText(const std::vector<ShownCall>& calls) {
             ++known->second;
     }
     std::string counted;
-    for (const auto& [name, count] : reads) counted += (counted.empty() ? "" : ", ") + name + " ×" + std::to_string(count);
+    for (const auto& [name, count] : reads)
+        counted += (counted.empty() ? "" : ", ") + name + " ×" + std::to_string(count);
     return text + (text.find('\n') + 1 < text.size() ? "  and reads" : "  reads") + " of the host's state: " + counted +
            "\n";
 }
@@ -440,7 +441,9 @@ Statement ParseHost(const ScriptLine& line) {
         const Word track = args.Next("a track (channel number or name)");
         const std::string name = args.Text("the new name");
         args.Finish();
-        return Make(line, K::Action, [=](Runner& r) { r.Sim().Session().RenameTrack(r.Track(line, track), Wide(name)); }, [line, track, name](ScriptCheck& c) { c.Rename(line, track, name); });
+        return Make(
+            line, K::Action, [=](Runner& r) { r.Sim().Session().RenameTrack(r.Track(line, track), Wide(name)); },
+            [line, track, name](ScriptCheck& c) { c.Rename(line, track, name); });
     }
     if (verb == "volume" || verb == "level") {
         const Word track = args.Next("a track (channel number or name)");
@@ -451,28 +454,37 @@ Statement ParseHost(const ScriptLine& line) {
         args.Finish();
         if (verb == "volume") {
             if (silent) db = -144.0;
-            return Make(line, K::Action,
-                        [=](Runner& r) { r.Sim().Session().SetVolume(r.Track(line, track), static_cast<float>(db)); }, TrackCheck(line, track));
+            return Make(
+                line, K::Action,
+                [=](Runner& r) { r.Sim().Session().SetVolume(r.Track(line, track), static_cast<float>(db)); },
+                TrackCheck(line, track));
         }
-        return Make(line, K::Action, [=](Runner& r) {
-            r.Sim().Session().SetLevel(r.Track(line, track), silent ? 0.0f : static_cast<float>(std::pow(10.0, db / 20.0)));
-        }, TrackCheck(line, track));
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                r.Sim().Session().SetLevel(r.Track(line, track),
+                                           silent ? 0.0f : static_cast<float>(std::pow(10.0, db / 20.0)));
+            },
+            TrackCheck(line, track));
     }
     if (verb == "mute" || verb == "solo" || verb == "arm") {
         const Word track = args.Next("a track (channel number or name)");
         const bool on = args.OnOff("on or off");
         args.Finish();
         const std::uint32_t kind = verb == "mute" ? 0 : verb == "solo" ? 1 : 2;
-        return Make(line, K::Action, [=](Runner& r) { r.Sim().Session().SetTrackState(r.Track(line, track), kind, on); }, TrackCheck(line, track));
+        return Make(
+            line, K::Action, [=](Runner& r) { r.Sim().Session().SetTrackState(r.Track(line, track), kind, on); },
+            TrackCheck(line, track));
     }
     if (verb == "select") {
         const Word track = args.Next("a track (channel number or name) or none");
         args.Finish();
         const bool none = !track.quoted && Lower(track.text) == "none";
-        return Make(line, K::Action,
-                    [=](Runner& r) { r.Sim().Session().SelectTrack(none ? 0 : r.Track(line, track)); }, [line, track, none](ScriptCheck& c) {
-            if (!none) c.Track(line, track);
-        });
+        return Make(
+            line, K::Action, [=](Runner& r) { r.Sim().Session().SelectTrack(none ? 0 : r.Track(line, track)); },
+            [line, track, none](ScriptCheck& c) {
+                if (!none) c.Track(line, track);
+            });
     }
     if (verb == "automation") {
         const Word track = args.Next("a track (channel number or name)");
@@ -481,8 +493,9 @@ Statement ParseHost(const ScriptLine& line) {
         static const std::map<std::string, std::uint32_t> kModes = {
             {"off", 0}, {"read", 1}, {"latch", 2}, {"touch", 3}, {"write", 4}};
         const std::uint32_t value = kModes.at(mode);
-        return Make(line, K::Action,
-                    [=](Runner& r) { r.Sim().Session().SetAutomationMode(r.Track(line, track), value); }, TrackCheck(line, track));
+        return Make(
+            line, K::Action, [=](Runner& r) { r.Sim().Session().SetAutomationMode(r.Track(line, track), value); },
+            TrackCheck(line, track));
     }
     if (verb == "param") {
         const Word track = args.Next("a track (channel number or name)");
@@ -493,20 +506,27 @@ Statement ParseHost(const ScriptLine& line) {
         std::string text;
         if (args.More()) text = args.Text("a value text");
         args.Finish();
-        return Make(line, K::Action, [=](Runner& r) {
-            r.Sim().Session().SetParameterValue(r.Track(line, track), kind, index, static_cast<float>(value), Wide(text));
-        }, TrackCheck(line, track));
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                r.Sim().Session().SetParameterValue(r.Track(line, track), kind, index, static_cast<float>(value),
+                                                    Wide(text));
+            },
+            TrackCheck(line, track));
     }
     if (verb == "params") {
         const Word track = args.Next("a track (channel number or name)");
         const std::uint32_t kind = ParameterKind(args);
         std::vector<std::string> names;
         while (args.More()) names.push_back(args.Text("parameter names"));
-        return Make(line, K::Action, [=](Runner& r) {
-            std::vector<hostsim::Parameter> parameters;
-            for (const std::string& name : names) parameters.push_back({Wide(name), 0.5f, {}});
-            r.Sim().Session().SetParameters(r.Track(line, track), kind, parameters);
-        }, TrackCheck(line, track));
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                std::vector<hostsim::Parameter> parameters;
+                for (const std::string& name : names) parameters.push_back({Wide(name), 0.5f, {}});
+                r.Sim().Session().SetParameters(r.Track(line, track), kind, parameters);
+            },
+            TrackCheck(line, track));
     }
     if (verb == "bank") {
         const long long channel = args.Integer("the host channel shown on strip 1 (from 1)", 1, 100000);
@@ -569,7 +589,9 @@ Statement ParseHost(const ScriptLine& line) {
     // add-track
     const std::string name = args.Text("a track name");
     args.Finish();
-    return Make(line, K::Action, [=](Runner& r) { r.Sim().Session().AddTrack(Wide(name)); }, [name](ScriptCheck& c) { c.AddTrack(name); });
+    return Make(
+        line, K::Action, [=](Runner& r) { r.Sim().Session().AddTrack(Wide(name)); },
+        [name](ScriptCheck& c) { c.AddTrack(name); });
 }
 
 // ---- expectations ---------------------------------------------------------------------------
@@ -703,7 +725,8 @@ Statement ParseExpect(const ScriptLine& line) {
                 std::string problems;
                 for (std::size_t u : units) {
                     const mcu::Unit state = r.UnitAt(line, u).Snapshot();
-                    for (const std::string& p : state.Problems()) problems += "  unit " + std::to_string(u) + ": " + p + "\n";
+                    for (const std::string& p : state.Problems())
+                        problems += "  unit " + std::to_string(u) + ": " + p + "\n";
                 }
                 for (const std::string& m : r.Sim().Host().Misuses()) problems += "  host: " + m + "\n";
                 if (!problems.empty())
@@ -933,7 +956,11 @@ bool IsScriptText(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
-        std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const std::size_t length = c < 0x80            ? 1
+                                   : (c & 0xE0) == 0xC0 ? 2
+                                   : (c & 0xF0) == 0xE0 ? 3
+                                   : (c & 0xF8) == 0xF0 ? 4
+                                                        : 0;
         if (length == 0 || (length == 2 && c < 0xC2) || i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
