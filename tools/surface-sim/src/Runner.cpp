@@ -340,6 +340,7 @@ void Runner::Advance(double milliseconds) {
 
 void Runner::Absorb() {
     if (!sim) return;
+    LearnTracks();
     for (hostsim::Call& call : sim->TakeCalls()) {
         std::string text = Shown(call.ToString());
         if (!IsRead(call)) Remember(surfaceDid, text);
@@ -424,7 +425,6 @@ std::string Runner::Shown(const std::string& text) const {
     const std::size_t close = text.find(')', open);
     if (!sim || open == std::string::npos || close == std::string::npos) return text;
     const std::string operation = text.substr(0, open);
-    hostsim::Session& session = sim->Session();
     std::string shown = text.substr(0, open + 1);
     // "track=4, kind=2, on=true": each argument as it is, with what it stands for.
     std::size_t at = open + 1;
@@ -438,15 +438,8 @@ std::string Runner::Shown(const std::string& text) const {
             const std::string key = argument.substr(0, equals), value = argument.substr(equals + 1);
             if (key == "track" && !value.empty() && value.size() < 10 &&
                 value.find_first_not_of("0123456789") == std::string::npos) {
-                const auto id = static_cast<OrvexTrackId>(std::stoul(value));
-                const std::optional<hostsim::Track> track = session.FindTrack(id);
-                const std::vector<OrvexTrackId> channels = session.Channels();
-                const auto channel = std::find(channels.begin(), channels.end(), id);
-                if (track && channel != channels.end())
-                    shown += " (ch " + std::to_string(channel - channels.begin() + 1) + " \"" +
-                             hostsim::Utf8(track->name) + "\")";
-                else if (track && id == session.MasterTrack())
-                    shown += " (master \"" + hostsim::Utf8(track->name) + "\")";
+                const auto known = trackWords.find(static_cast<OrvexTrackId>(std::stoul(value)));
+                if (known != trackWords.end()) shown += " (" + known->second + ")";
             } else if (const std::string meaning = Meaning(operation, key, value); !meaning.empty()) {
                 shown += " " + meaning;
             }
@@ -455,6 +448,17 @@ std::string Runner::Shown(const std::string& text) const {
         at = end == close ? close : end + 2;
     }
     return shown + text.substr(close);
+}
+
+void Runner::LearnTracks() {
+    trackWords.clear();
+    hostsim::Session& session = sim->Session();
+    const std::vector<OrvexTrackId> channels = session.Channels();
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        if (const std::optional<hostsim::Track> track = session.FindTrack(channels[c]))
+            trackWords[channels[c]] = "ch " + std::to_string(c + 1) + " \"" + hostsim::Utf8(track->name) + "\"";
+    if (const std::optional<hostsim::Track> master = session.FindTrack(session.MasterTrack()))
+        trackWords[session.MasterTrack()] = "master \"" + hostsim::Utf8(master->name) + "\"";
 }
 
 void Runner::PrintResult(const Script& script, bool failed) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -132,6 +133,8 @@ private:
     void PrintResult(const Script& script, bool failed);
     // A call or notification's text with its track's channel and name and its kind's meaning.
     std::string Shown(const std::string& text) const;
+    // What each track id stands for now, "ch 3 \"Hi-Hat\"", for Shown.
+    void LearnTracks();
     void Pace(double realMilliseconds);
 
     RunOptions options;
@@ -146,6 +149,7 @@ private:
     std::unique_ptr<TerminalView> terminal;
 
     std::vector<ShownCall> actionCalls;
+    std::map<OrvexTrackId, std::string> trackWords;
     std::deque<std::string> surfaceDid;
     std::deque<std::string> hostTold;
     std::deque<std::string> hostDid;
