@@ -123,7 +123,7 @@ struct Parsed {
 };
 
 // Options that take a value (the next word); another option is never taken as one.
-bool LooksLikeOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+bool LooksLikeOption(const std::string& word) { return word.compare(0, 2, "--") == 0 || word == "-h"; }
 
 int Usage(std::ostream& err, const std::string& problem) {
     err << "surface-sim: " << problem << "\n(see surface-sim --help)\n";

@@ -131,7 +131,7 @@ std::string NamesText() {
             line = "  " + Hex(note) + "        " + mcu::ButtonName(note);
             if (PictureLabel(note) != mcu::ButtonName(note)) picture = PictureLabel(note);
         }
-        if (!picture.empty()) line += std::string(line.size() < 39 ? 39 - line.size() : 1, ' ') + picture;
+        if (!picture.empty()) line += std::string(line.size() < 39 ? 39 - line.size() : 3, ' ') + picture;
         text += line + "\n";
     }
     text += "\nUnit models (chain, spare): mcu (Mackie Control), xt (Mackie Control XT), lc (Logic Control),\n"
