@@ -235,6 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ChannelOfAnEmptySession", "session empty\ntrack \"Kick\"\nexpect led Play on\nhost mute 2 on\n",
                   "check.sim:4: there is no host channel 2 (the session has 1"},
         CheckCase{"SetupAfterAnAction", "expect led Play on\nchain mcu\n", "check.sim:2: set-up lines"},
+        CheckCase{"DialogControlBehindAFailure",
+                  "expect led Play on\nconfigure\ndialog click AddButon\ndialog click OkButton\n",
+                  "check.sim:3: 'AddButon' is no control of the plug-in's dialogs"},
         CheckCase{"AddedAndRenamedTracks",
                   "host add-track \"Organ\"\nhost mute 23 on\nhost rename Organ \"Hammond\"\nhost solo Hammond on\n"
                   "host rename Master \"Main\"\nhost volume Main -3\n",

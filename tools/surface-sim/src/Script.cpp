@@ -11,6 +11,7 @@
 
 #include "hostsim/Text.h"
 #include "mcu/Protocol.h"
+#include "surfacesim/Cli.h"
 #include "surfacesim/HostModel.h"
 #include "surfacesim/Names.h"
 #include "surfacesim/Runner.h"
@@ -1004,6 +1005,8 @@ void CheckScript(const Script& script, ScriptCheck& check) {
         // The machine starts at the first line that is neither set-up nor a step caption.
         if (statement.kind != Statement::Kind::Setup && statement.kind != Statement::Kind::Step) check.Start();
         if (statement.check) statement.check(check);
+        for (const Statement& step : statement.dialogSteps)
+            if (step.check) step.check(check);
     }
 }
 
@@ -1069,6 +1072,25 @@ void ScriptCheck::Rename(const ScriptLine& line, const Word& track, const std::s
 void ScriptCheck::AddTrack(const std::string& name) {
     Start();
     names.push_back(name);
+}
+
+void ScriptCheck::DialogControl(const ScriptLine& line, const std::string& id) {
+    // Every "<key>id</key><ustring>NAME</ustring>" of the two layouts.
+    static const std::vector<std::string> kIds = [] {
+        std::vector<std::string> ids;
+        const std::string key = "<key>id</key><ustring>";
+        for (const std::string layout : {kUnitListLayout, kUnitSettingsLayout})
+            for (std::size_t at = layout.find(key); at != std::string::npos; at = layout.find(key, at + 1)) {
+                const std::size_t begin = at + key.size();
+                const std::string found = layout.substr(begin, layout.find('<', begin) - begin);
+                if (std::find(ids.begin(), ids.end(), found) == ids.end()) ids.push_back(found);
+            }
+        return ids;
+    }();
+    if (std::find(kIds.begin(), kIds.end(), id) != kIds.end()) return;
+    std::string list;
+    for (const std::string& known : kIds) list += (list.empty() ? "" : ", ") + known;
+    throw ScriptError(line, "'" + id + "' is no control of the plug-in's dialogs (" + list + ")" + DidYouMean(id, kIds));
 }
 
 bool NoteFromName(const std::string& name, std::uint8_t& note) {

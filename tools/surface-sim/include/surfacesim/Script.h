@@ -70,6 +70,8 @@ public:
     void Track(const ScriptLine& line, const Word& word);
     void Rename(const ScriptLine& line, const Word& track, const std::string& name);
     void AddTrack(const std::string& name);
+    // A control of the plug-in's dialogs, by the id a dialog line names.
+    void DialogControl(const ScriptLine& line, const std::string& id);
 
 private:
     // Index into `names` of a track by channel number or name; the master is the last.
