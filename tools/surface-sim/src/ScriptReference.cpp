@@ -13,7 +13,8 @@ without regard to case, blanks or punctuation ("Bank Left", play, "Select 3", sm
 name is answered with the nearest one. Tracks go by host channel number (from 1) or by name
 ("Lead Vocal", Master), as the set-up, renames and added tracks before the line leave them.
 The whole script is checked before anything runs: a bad line, a unit the machine does not
-have or a track the session does not have stops it with exit code 2.
+have, a track the session does not have or a control the plug-in's dialogs do not have
+stops it with exit code 2.
 
 Set-up (before the first action; the surface starts at the first action):
   host-kind N                   host kind handed to EntryPoint (default 1)
