@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour: native (default), asan, tsan or windows.
+# Configures and builds one flavour: native (default), asan, tsan or windows. Further
+# arguments name the native targets to build instead of all (scripts/main.sh builds only the
+# simulator, which brings the plug-in and the libraries it loads).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-native}
+shift || true
 jobs=${JOBS:-2}
 case "$flavour" in
   native)  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMACKIE_WERROR=ON >/dev/null
-           cmake --build build -j"$jobs" ;;
+           if [ $# -gt 0 ]; then cmake --build build -j"$jobs" --target "$@"
+           else cmake --build build -j"$jobs"; fi ;;
   asan)    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMACKIE_WERROR=ON \
                  -DMACKIE_SANITIZE=address,undefined >/dev/null
            cmake --build build-asan -j"$jobs" ;;

@@ -174,11 +174,15 @@ TEST(UnitFader, TouchedFaderIgnoresTheMotorAndReturnsToItsLastPositionOnRelease)
   EXPECT_EQ(unit.Fader(2), 2048);
 }
 
-TEST(UnitFader, ExtenderHasNoMasterFader) {
+TEST(UnitFader, ExtenderLetsTheMasterFaderMessagePassUnreadAndChangesNothing) {
   Unit unit(0x15);
   unit.Receive(Hex("E8 7F 7F"));
-  EXPECT_TRUE(AnyProblemContains(unit, "no master fader")) << ProblemText(unit);
+  EXPECT_EQ(unit.ProblemCount(), 0u) << ProblemText(unit);
+  EXPECT_FALSE(unit.LastReceiveChanged());
   EXPECT_THROW(unit.Fader(8), std::out_of_range);
+  // What it would misread is still reported: a fader on a MIDI channel it does not use.
+  unit.Receive(Hex("E9 7F 7F"));
+  EXPECT_TRUE(AnyProblemContains(unit, "no such fader")) << ProblemText(unit);
 }
 
 // ------------------------------------------------------------------ V-pot rings

@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"host rename 3", "expected the new name at the end of the line"},
                     BadLine{"expect cell upper 1 \"Kick", "expected a closing \" for the text that starts here"},
                     BadLine{"dialog click OkButton", "a dialog line belongs right after 'configure'"},
-                    BadLine{"frobnicate 3", "expected a command (press, release"}));
+                    BadLine{"frobnicate 3", "expected a command (press, release"},
+                    BadLine{"click \"Fast Fwrd\"",
+                            "expected a button name or note 0xNN, found 'Fast Fwrd'; did you mean 'Fast Fwd'?"},
+                    BadLine{"expect led Play blnk",
+                            "expected an LED state (on|off|blink), found 'blnk'; did you mean 'blink'?"}));
 
 struct RuntimeError {
     const char* script;
@@ -166,6 +170,61 @@ INSTANTIATE_TEST_SUITE_P(
                     Usage{{"demo", "--wire-report-json"}, 2, "--wire-report-json needs a file"},
                     Usage{{"demo", "--wire-report="}, 2, "--wire-report= needs a file"},
                     Usage{{"demo", "--wire-report-json", "/nowhere/wire.json"}, 2,
-                          "cannot write the wire report file /nowhere/wire.json"}));
+                          "cannot write the wire report file /nowhere/wire.json"},
+                    Usage{{"demo", "--trace", "--fast"}, 2, "--trace needs a file, found the option '--fast'"},
+                    Usage{{"demo", "--settings", "--steps", "2"}, 2, "--settings needs a file, found the option '--steps'"},
+                    Usage{{"name"}, 2, "unknown subcommand 'name' (demo, run, configure or names); did you mean 'names'?"},
+                    Usage{{"names"}, 0, "0x5C        Fast Forward             Fast Fwd\n"},
+                    Usage{{"names"}, 0, "0x4A        Read/Off                 Read\n"}));
+
+struct NotAScriptCase {
+    const char* name;
+    std::string content;  // empty with `directory`
+    bool directory;
+    const char* error;
+};
+
+void PrintTo(const NotAScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class NotAScript : public testing::TestWithParam<NotAScriptCase> {};
+
+// What is not a script stops the run as a set-up error, without printing what it holds.
+TEST_P(NotAScript, IsASetUpError) {
+    const NotAScriptCase& c = GetParam();
+    std::string path = ScratchFile("given.sim", c.content);
+    if (c.directory) path = path.substr(0, path.rfind('/'));
+    const simtest::Result result = RunMain({"run", path});
+    EXPECT_EQ(2, result.code) << result.out;
+    EXPECT_EQ("", result.out);
+    EXPECT_NE(std::string::npos, result.err.find(path + c.error)) << result.err;
+    EXPECT_EQ(std::string::npos, result.err.find('\x01')) << "no bytes of the file are printed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotAScript,
+    testing::Values(NotAScriptCase{"Directory", "", true, " is a directory"},
+                    NotAScriptCase{"Empty", "", false, " has no commands"},
+                    NotAScriptCase{"OnlyComments", "# a plan\n\n   # for later\n", false, " has no commands"},
+                    NotAScriptCase{"Binary", std::string("\x7F" "ELF\x02\x01\x01\0\0click Play\n", 19), false,
+                                   " is not a script"},
+                    NotAScriptCase{"Latin1", "host rename 1 \"Fl\xF6te\"\n", false, " is not a script"}),
+    [](const testing::TestParamInfo<NotAScriptCase>& info) { return std::string(info.param.name); });
+
+TEST(Script, MayBeginWithAByteOrderMark) {
+    const simtest::Result result = RunMain({"run", ScratchFile("bom.sim", "\xEF\xBB\xBF" "click Play\nexpect led Play on\n")});
+    EXPECT_EQ(0, result.code) << result.err;
+}
+
+// A plug-in file named without a folder is the one in the current folder, not one the
+// system's library search would look for.
+TEST(Setup, APluginFileNamedWithoutAFolderIsTheOneHere) {
+    const std::filesystem::path plugin(SURFACESIM_PLUGIN);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(plugin.parent_path());
+    const simtest::Result result =
+        RunMain({"run", ScratchFile("here.sim", "click Play\nexpect led Play on\n"), "--plugin", plugin.filename()});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(0, result.code) << result.err;
+}
 
 } // namespace

@@ -206,10 +206,12 @@ TEST(RunReport, CountsEveryByteSentAndTheMessagesThatChangedNothing) {
     EXPECT_EQ(number(once, "unchanged_bytes"), number(twice, "unchanged_bytes"));
     EXPECT_EQ(number(once, "unchanged_messages"), number(twice, "unchanged_messages"));
 
-    // The table after the run's result line carries the same figures.
+    // The table before the run's result line, which comes last, carries the same figures.
     const std::size_t okLine = result.out.find("twice.sim: ok (");
+    const std::size_t tableLine = result.out.find("wire report · ");
     ASSERT_NE(std::string::npos, okLine) << result.out;
-    const std::string text = result.out.substr(okLine);
+    ASSERT_LT(tableLine, okLine) << result.out;
+    const std::string text = result.out.substr(tableLine, okLine - tableLine);
     const std::vector<std::vector<std::string>> rows = TextRows(text, 0);
     ASSERT_EQ(2u, rows.size()) << text;
     const std::vector<std::string>& totals = rows[0];

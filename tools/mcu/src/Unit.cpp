@@ -255,10 +255,10 @@ void Unit::ReceiveShort(std::span<const std::uint8_t> m) {
     HostSpoke();
   } else if (status >= kPitchBend && status <= kMasterPitchBend) {
     const int channel = status - kPitchBend;
-    if (channel == kMasterFader && !IsMaster()) {
-      Problem(m, "master fader message to an extender, which has no master fader");
-      return;
-    }
+    // An extender has no master fader and lets its message pass unread: no harm, so no
+    // problem. Hosts send the master fader to every unit of a chain without asking which one
+    // carries it.
+    if (channel == kMasterFader && !IsMaster()) return;
     if (Ignoring()) return;
     const auto value = static_cast<std::uint16_t>((m[2] << 7) | m[1]);
     // A touched fader stays under the hand, but its motor takes the new target and drives

@@ -1,5 +1,6 @@
 #include "surfacesim/Cli.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "hostsim/Text.h"
+#include "surfacesim/Names.h"
 #include "surfacesim/Runner.h"
 #include "surfacesim/Script.h"
 
@@ -15,9 +17,10 @@ namespace surfacesim {
 
 namespace {
 
-const char* const kUsage = R"(usage: surface-sim [demo] [options]          play the scripted demo session
+const char* const kUsage = R"HELP(usage: surface-sim [demo] [options]          play the scripted demo session
        surface-sim run SCRIPT [options]        run a scenario script with expectations
        surface-sim configure [SCRIPT] [options] run the configuration dialog
+       surface-sim names                       every name a script may use
        surface-sim SUBCOMMAND --help           help on one subcommand
 
 Common options:
@@ -33,12 +36,15 @@ Common options:
   --wire-report=FILE the same table into FILE, or as JSON when FILE ends in .json
   --wire-report-json FILE  the same figures as JSON into FILE
   --fast             no real-time pauses (the default when stdout is not a terminal)
-  --steps N          stop after N scripted steps
+  --steps N          stop after N scripted steps (the expectations after them are skipped)
+  --verbose          print the whole settings text the demo restores
 
-Exit codes: 0 ok, 1 an expectation failed, 2 a usage, script or set-up error.
-)";
+A run ends with its result line, "SCRIPT: ok (N expectations held)" or "SCRIPT: failed (...)".
+Exit codes: 0 ok, 1 an expectation failed, 2 a usage, script or set-up error (a script is
+checked whole, against the units and tracks it sets up, before anything runs).
+)HELP";
 
-const char* const kDemoHelp = R"(usage: surface-sim [demo] [options]
+const char* const kDemoHelp = R"HELP(usage: surface-sim [demo] [options]
 
 Loads the plug-in through EntryPoint into the host simulator with a session of 22 tracks,
 restores a saved settings text for a Mackie Control and a Mackie Control XT on virtual MIDI
@@ -49,24 +55,30 @@ an assignable key running a host command, a unit unplugged and plugged back in, 
 and resume. On a terminal the units are animated in place; otherwise a frame is printed at
 each step. The line under the units says what the surface just did to the host.
 
-Options: --plugin PATH, --host-kind N, --settings FILE, --trace FILE, --wire-report,
---wire-report-json FILE, --fast, --steps N (see surface-sim --help).
-)";
+It opens with the units the restored settings hold, in one line (--verbose prints the
+whole text). With --settings FILE the demo plays the units FILE holds; it needs a master and
+an extender (units 0 and 1) and says so at once when FILE has fewer.
 
-const char* const kRunHelp = R"(usage: surface-sim run SCRIPT [options]
+Options: --plugin PATH, --host-kind N, --settings FILE, --trace FILE, --wire-report,
+--wire-report-json FILE, --fast, --steps N, --verbose (see surface-sim --help).
+)HELP";
+
+const char* const kRunHelp = R"HELP(usage: surface-sim run SCRIPT [options]
 
 Runs a scenario script on the same simulator as the demo. Unless the script says otherwise
 the machine is a Mackie Control (unit 0) and a Mackie Control XT (unit 1) with the demo
 session. A failed expectation prints the unit's state beside what was expected and exits
-with 1; a bad line exits with 2 and names file:line and what was expected.
+with 1; a bad line exits with 2 and names file:line and what was expected. The whole script
+is checked before anything runs: every line, and the units and tracks it names against the
+machine it sets up. The last line is the result: "SCRIPT: ok (N expectations held)".
 
 Options: --frames (print a frame at each step), --animate (redraw in place on a terminal),
 --plugin PATH, --host-kind N, --settings FILE, --trace FILE, --wire-report,
 --wire-report-json FILE, --fast, --steps N.
 
-)";
+)HELP";
 
-const char* const kConfigureHelp = R"(usage: surface-sim configure [SCRIPT] [options]
+const char* const kConfigureHelp = R"HELP(usage: surface-sim configure [SCRIPT] [options]
 
 Runs the plug-in's configuration dialog (RunConfigurationDialog of the plug-in suite) with
 the UI toolkit's headless back-end. The dialog lines of the script act as the user; before
@@ -88,7 +100,7 @@ A script's lines run as in `run`; its dialog lines follow a `configure` line:
 
 Options: --plugin PATH, --host-kind N, --settings FILE, --trace FILE, --wire-report,
 --wire-report-json FILE.
-)";
+)HELP";
 
 bool ReadFile(const std::string& path, std::string& text) {
     std::ifstream file(path, std::ios::binary);
@@ -109,6 +121,9 @@ struct Parsed {
     RunOptions run;
     std::optional<std::string> settingsFile;
 };
+
+// Options that take a value (the next word); another option is never taken as one.
+bool LooksLikeOption(const std::string& word) { return word.compare(0, 2, "--") == 0 || word == "-h"; }
 
 int Usage(std::ostream& err, const std::string& problem) {
     err << "surface-sim: " << problem << "\n(see surface-sim --help)\n";
@@ -139,16 +154,30 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             out << kUsage;
             return kExitOk;
         }
+        if (p.subcommand == "names") {
+            if (i < args.size()) return Usage(err, "names takes no arguments");
+            out << NamesText();
+            return kExitOk;
+        }
         if (p.subcommand != "demo" && p.subcommand != "run" && p.subcommand != "configure")
-            return Usage(err, "unknown subcommand '" + p.subcommand + "' (demo, run or configure)");
+            return Usage(err, "unknown subcommand '" + p.subcommand + "' (demo, run, configure or names)" +
+                                  DidYouMean(p.subcommand, {"demo", "run", "configure", "names"}));
     }
     const bool anySubcommand = i > 0;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
+        std::string refused;  // an option found where a value should be
         const auto value = [&](std::string& into) {
             if (i + 1 >= args.size()) return false;
+            if (LooksLikeOption(args[i + 1])) {
+                refused = args[i + 1];
+                return false;
+            }
             into = args[++i];
             return true;
+        };
+        const auto needs = [&](const std::string& problem) {
+            return Usage(err, problem + (refused.empty() ? "" : ", found the option '" + refused + "'"));
         };
         std::string v;
         if (a == "--help" || a == "-h") {
@@ -159,10 +188,12 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             p.frames = true;
         } else if (a == "--animate") {
             p.animate = true;
+        } else if (a == "--verbose") {
+            p.run.verbose = true;
         } else if (a == "--plugin") {
-            if (!value(p.run.pluginPath)) return Usage(err, "--plugin needs a file");
+            if (!value(p.run.pluginPath)) return needs("--plugin needs a file");
         } else if (a == "--trace") {
-            if (!value(p.run.tracePath)) return Usage(err, "--trace needs a file");
+            if (!value(p.run.tracePath)) return needs("--trace needs a file");
         } else if (a == "--wire-report") {
             p.run.wireReport = true;
         } else if (a.rfind("--wire-report=", 0) == 0) {
@@ -172,19 +203,22 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             const bool json = file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0;
             (json ? p.run.wireJsonPath : p.run.wireTextPath) = file;
         } else if (a == "--wire-report-json") {
-            if (!value(p.run.wireJsonPath)) return Usage(err, "--wire-report-json needs a file");
+            if (!value(p.run.wireJsonPath)) return needs("--wire-report-json needs a file");
         } else if (a == "--settings") {
-            if (!value(v)) return Usage(err, "--settings needs a file");
+            if (!value(v)) return needs("--settings needs a file");
             p.settingsFile = v;
         } else if (a == "--host-kind") {
-            if (!value(v) || (v != "0" && v != "1")) return Usage(err, "--host-kind needs 0 or 1");
+            if (!value(v) || (v != "0" && v != "1")) return needs("--host-kind needs 0 or 1");
             p.run.hostKind = v == "0" ? 0 : 1;
         } else if (a == "--steps") {
             if (!value(v) || v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos)
-                return Usage(err, "--steps needs a number of steps");
+                return needs("--steps needs a number of steps");
             p.run.maxSteps = std::stoi(v);
         } else if (!a.empty() && a[0] == '-') {
-            return Usage(err, "unknown option '" + a + "'");
+            return Usage(err, "unknown option '" + a + "'" +
+                                  DidYouMean(a, {"--help", "--fast", "--frames", "--animate", "--verbose", "--plugin",
+                                                 "--trace", "--wire-report", "--wire-report-json", "--settings",
+                                                 "--host-kind", "--steps"}));
         } else if ((p.subcommand == "run" || p.subcommand == "configure") && p.script.empty()) {
             p.script = a;
         } else {
@@ -199,6 +233,11 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return kExitOk;
     }
     if (p.subcommand == "run" && p.script.empty()) return Usage(err, "run needs a script file");
+    // The plug-in is loaded by path: a bare file name would be looked up in the system's
+    // library folders, not here.
+    std::error_code pathError;
+    const std::filesystem::path plugin = std::filesystem::absolute(p.run.pluginPath, pathError);
+    if (!pathError) p.run.pluginPath = plugin.lexically_normal().string();
 
     if (p.settingsFile) {
         std::string text;
@@ -208,7 +247,8 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         p.run.settingsText = hostsim::Utf16(text);
         p.run.settingsSource = *p.settingsFile;
     }
-    p.run.width = terminal.isTerminal ? terminal.columns : 100;
+    // A terminal's lines are cut to its width; a file takes them whole.
+    p.run.width = terminal.isTerminal ? terminal.columns : 0;
     p.run.height = terminal.isTerminal ? terminal.rows : 0;
     p.run.realTime = terminal.isTerminal && !p.fast;
 
@@ -219,6 +259,9 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             p.run.title = "surface-sim demo";
             p.run.presentation = terminal.isTerminal ? Presentation::Animate : Presentation::Frames;
             p.run.showSettings = true;
+            if (p.settingsFile)
+                p.run.cannotRunHint = "the demo cannot run with the units of " + *p.settingsFile +
+                                      ": it plays a master (unit 0) and an extender (unit 1)";
         } else if (p.subcommand == "configure") {
             script = p.script.empty() ? ParseScript(kConfigureScript, "configure.sim") : LoadScript(p.script);
             p.run.title = "surface-sim configure";

@@ -96,6 +96,7 @@ Statement ParseDialogLine(const ScriptLine& line) {
             return statement;
         }
         const std::string control = first.text;
+        statement.check = [line, control](ScriptCheck& c) { c.DialogControl(line, control); };
         const std::string state = word(3, "enabled or disabled").text;
         if (state != "enabled" && state != "disabled")
             throw ScriptError(line, "expected enabled or disabled, found '" + state + "'");
@@ -113,6 +114,7 @@ Statement ParseDialogLine(const ScriptLine& line) {
     const std::string verb = word(1, "a dialog action (click, choose, row, double-click, click-empty, close, show)").text;
     if (verb == "click" || verb == "click-empty") {
         const std::string control = word(2, "a control id such as AddButton").text;
+        statement.check = [line, control](ScriptCheck& c) { c.DialogControl(line, control); };
         finish(3);
         statement.run = [line, control, verb](Runner& r) {
             DialogDriver& dialog = r.Dialog(line);
@@ -121,6 +123,7 @@ Statement ParseDialogLine(const ScriptLine& line) {
         };
     } else if (verb == "choose") {
         const std::string popup = word(2, "a popup id such as DeviceTypePopup").text;
+        statement.check = [line, popup](ScriptCheck& c) { c.DialogControl(line, popup); };
         const Word item = word(3, "an item text in quotes, or an item index from 0");
         finish(4);
         statement.run = [line, popup, item](Runner& r) {
@@ -135,6 +138,7 @@ Statement ParseDialogLine(const ScriptLine& line) {
         };
     } else if (verb == "row" || verb == "double-click") {
         const std::string list = word(2, "a list id such as DeviceList").text;
+        statement.check = [line, list](ScriptCheck& c) { c.DialogControl(line, list); };
         const std::size_t row = RowIndex(line, word(3, "a row number (from 1)"));
         finish(4);
         statement.run = [line, list, row, verb](Runner& r) {
@@ -194,6 +198,7 @@ void Runner::RunConfigure(const Statement& block) {
             dialog = &driver;
             try {
                 step.run(*this);
+                if (step.kind == Statement::Kind::Expect) Held();
             } catch (const ExpectFailure& failure) {
                 outcome->failure = failure;
                 outcome->failedAt = step.line;

@@ -261,6 +261,12 @@ constexpr DemoTrack kDemoTracks[] = {
 
 } // namespace
 
+std::vector<std::u16string> DemoTrackNames() {
+    std::vector<std::u16string> names;
+    for (const DemoTrack& entry : kDemoTracks) names.emplace_back(entry.name);
+    return names;
+}
+
 void BuildDemoSession(hostsim::Session& session, HostModel& model) {
     session.SetNudgeStep(0.02f);
     const OrvexTrackId master = session.AddMasterTrack(u"Master");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "surfacesim/Names.h"
+
 namespace surfacesim {
 
 namespace {
@@ -92,29 +94,23 @@ std::string LcdLine(const mcu::Unit& unit, int line) {
     return text;
 }
 
-struct Labelled {
-    std::uint8_t note;
-    const char* label;
-};
-
-constexpr Labelled kTransport[] = {{0x5B, "Rewind"}, {0x5C, "Fast Fwd"}, {0x5D, "Stop"}, {0x5E, "Play"},
-                                   {0x5F, "Record"}, {0x64, "Zoom"},     {0x65, "Scrub"}};
-constexpr Labelled kAssignment[] = {{0x28, "Track"}, {0x29, "Send"}, {0x2A, "Pan"},     {0x2B, "Plug-in"},
-                                    {0x2C, "EQ"},    {0x2D, "Instr"}, {0x33, "Host Flag"}};
-constexpr Labelled kAutomation[] = {{0x4A, "Read"},  {0x4B, "Write"}, {0x4C, "Trim"},
-                                    {0x4D, "Touch"}, {0x4E, "Latch"}, {0x4F, "Group"}};
-constexpr Labelled kTime[] = {{0x71, "SMPTE"}, {0x72, "Beats"}, {0x73, "Rude Solo"}};
+// The rows of the master's LEDs. Each goes by its picture label (PictureLabel), which
+// scripts take as well as the panel name.
+constexpr std::uint8_t kTransport[] = {0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x64, 0x65};
+constexpr std::uint8_t kAssignment[] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x33};
+constexpr std::uint8_t kAutomation[] = {0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F};
+constexpr std::uint8_t kTime[] = {0x71, 0x72, 0x73};
 
 template <std::size_t N>
-std::string LedRow(const mcu::Unit& unit, const char* title, const Labelled (&leds)[N]) {
+std::string LedRow(const mcu::Unit& unit, const char* title, const std::uint8_t (&leds)[N]) {
     std::string text = title;
-    for (const Labelled& led : leds) text += "  " + Led(unit, led.note, led.label);
+    for (std::uint8_t note : leds) text += "  " + Led(unit, note, PictureLabel(note).c_str());
     return text;
 }
 
 template <std::size_t N>
-bool Listed(std::uint8_t note, const Labelled (&leds)[N]) {
-    return std::any_of(std::begin(leds), std::end(leds), [note](const Labelled& led) { return led.note == note; });
+bool Listed(std::uint8_t note, const std::uint8_t (&leds)[N]) {
+    return std::find(std::begin(leds), std::end(leds), note) != std::end(leds);
 }
 
 } // namespace
@@ -138,10 +134,7 @@ std::string TimeDisplayText(const mcu::Unit& unit) {
 std::vector<std::string> RenderUnit(const UnitView& view) {
     const mcu::Unit& unit = view.state;
     std::vector<std::string> lines;
-    const char* state = !view.plugged           ? "unplugged"
-                        : unit.Online()           ? "online"
-                        : unit.WaitingForHost()   ? "offline, waiting for host"   // a Logic Control not answered yet
-                                                  : "offline";
+    const std::string state = UnitStateText(view.plugged, unit.Online(), unit.WaitingForHost());
     lines.push_back("unit " + std::to_string(view.index) + " · " + mcu::ModelName(unit.Model()) + " · " +
                     view.deviceName + " · " + state);
 

@@ -55,15 +55,16 @@ struct StoredUnit {
 };
 
 // The units of a settings text's port configuration, in chain order, read the way the
-// plug-in reads them ("dev" + index below "devcnt", absent entries skipped).
-std::vector<StoredUnit> UnitsOfSettings(const std::u16string& text) {
+// plug-in reads them ("dev" + index below "devcnt", absent entries skipped); none when the
+// text does not read.
+std::optional<std::vector<StoredUnit>> UnitsOfSettings(const std::u16string& text) {
     vekcore::proplist::PropList settings;
     const std::string utf8 = hostsim::Utf8(text);
     if (!vekcore::proplist::utils::ReadPropList(vekcore::utility::UTF8String(utf8.begin(), utf8.end()), settings))
-        return {};
+        return std::nullopt;
     const vekcore::proplist::PropList* ports = settings.GetList("PortConfiguration");
     std::int32_t count = 0;
-    if (ports == nullptr || !ports->GetI32("devcnt", count)) return {};
+    if (ports == nullptr || !ports->GetI32("devcnt", count)) return std::vector<StoredUnit>{};
     std::map<std::uint32_t, StoredUnit> byIndex;
     for (const std::string& key : ports->Keys()) {
         if (key.size() < 4 || key.compare(0, 3, "dev") != 0 || key.size() > 13) continue;
@@ -91,12 +92,35 @@ std::vector<StoredUnit> UnitsOfSettings(const std::u16string& text) {
     return units;
 }
 
+std::string Counted(std::size_t count, const std::string& what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// What the numbered kinds, modes and formats of host operations mean.
+std::string Meaning(const std::string& operation, const std::string& key, const std::string& value) {
+    static const std::map<std::string, std::vector<const char*>> kByKey = {
+        {"TrackState kind", {"mute", "solo", "rec"}},
+        {"Parameter kind", {"volume", "pan", "eq"}},
+        {"AutomationMode mode", {"off", "read", "latch", "touch", "write"}},
+        {"TimeDisplay format", {"", "time", "SMPTE", "samples", "beats"}},
+        {"TrackOption option", {"", "", "EQ"}},
+    };
+    for (const auto& [name, meanings] : kByKey) {
+        const std::size_t blank = name.find(' ');
+        if (operation.find(name.substr(0, blank)) == std::string::npos || key != name.substr(blank + 1)) continue;
+        if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos)
+            return {};
+        const std::size_t index = std::stoul(value);
+        return index < meanings.size() ? meanings[index] : "";
+    }
+    return {};
+}
+
 } // namespace
 
 Runner::Runner(RunOptions runOptions, std::ostream& out, std::ostream& err)
     : options(std::move(runOptions)), out(out), err(err) {
     setup.hostKind = options.hostKind;
-    setup.chain = {0x14, 0x15};
 }
 
 Runner::~Runner() {
@@ -109,6 +133,21 @@ Runner::~Runner() {
 int Runner::Run(const Script& script) {
     const Statement* current = nullptr;
     try {
+        // Every line against the machine it sets up, before anything happens. A settings
+        // text that does not read is refused when the machine starts, with the plug-in's
+        // answer; until then its units are not known.
+        std::optional<std::vector<StoredUnit>> stored;
+        if (options.settingsText) stored = UnitsOfSettings(*options.settingsText);
+        if (!options.settingsText || stored) {
+            ScriptCheck check(setup, stored ? std::optional<std::size_t>(stored->size()) : std::nullopt,
+                              options.settingsSource);
+            try {
+                CheckScript(script, check);
+            } catch (const ScriptError& error) {
+                if (options.cannotRunHint.empty()) throw;
+                throw ScriptError(options.cannotRunHint + "\n  " + error.what());
+            }
+        }
         if (!options.tracePath.empty()) {
             traceFile = std::make_unique<std::ofstream>(options.tracePath);
             if (!*traceFile) throw SetupError("cannot write the trace file " + options.tracePath);
@@ -130,28 +169,31 @@ int Runner::Run(const Script& script) {
                 break;
             }
             NoteForTrace(statement.line.Where() + ": " + statement.line.text);
+            // The machine starts before the first line that needs it, so that what starting
+            // it calls is no line's doing.
+            if (statement.kind != Statement::Kind::Setup && statement.kind != Statement::Kind::Step) Sim();
             const bool action = statement.kind == Statement::Kind::Action || statement.kind == Statement::Kind::Configure;
-            if (action) actionCalls.clear();
+            if (action) {
+                Absorb();
+                actionCalls.clear();
+            }
             statement.run(*this);
+            if (statement.kind == Statement::Kind::Expect) Held();
             AfterStatement(statement);
         }
         current = nullptr;
         if (!sim) Sim();  // a script of set-up lines alone still starts the machine
         FinishStep();
         if (terminal) terminal->Finish();
-        if (stopped) out << "stopped after " << stepNumber << " step" << (stepNumber == 1 ? "" : "s") << "\n";
-        if (options.presentation == Presentation::Quiet) {
-            const auto expects = std::count_if(script.statements.begin(), script.statements.end(),
-                                               [](const Statement& s) { return s.kind == Statement::Kind::Expect; });
-            out << script.name << ": ok (" << expects << " expectation" << (expects == 1 ? "" : "s") << " held)\n";
-        }
         ReportWire(script);
+        PrintResult(script, false);
         return kExitOk;
     } catch (const ExpectFailure& failure) {
         if (terminal) terminal->Finish();
         PrintFailure(current != nullptr ? current->line : ScriptLine{}, failure);
         // The run went as far as the failure; its traffic up to there is reported.
         ReportWire(script);
+        PrintResult(script, true);
         return kExitExpectFailed;
     } catch (const ScriptError& error) {
         if (terminal) terminal->Finish();
@@ -169,7 +211,8 @@ int Runner::Run(const Script& script) {
 
 SetupState& Runner::Setup(const ScriptLine& line) {
     if (sim)
-        throw ScriptError(line, "set-up lines (host-kind, chain, session, track) must come before the first action");
+        throw ScriptError(line, "set-up lines (host-kind, chain, session, track, spare) must come before the first "
+                                "action");
     return setup;
 }
 
@@ -193,7 +236,7 @@ void Runner::Start() {
         } catch (const SetupError& error) {
             throw SetupError("the settings text of " + options.settingsSource + " does not read: " + error.what());
         }
-        for (const StoredUnit& unit : UnitsOfSettings(*options.settingsText)) {
+        for (const StoredUnit& unit : UnitsOfSettings(*options.settingsText).value_or(std::vector<StoredUnit>{})) {
             if (!mcu::IsKnownModel(unit.model))
                 throw SetupError("the settings text of " + options.settingsSource + " has a unit of model 0x" +
                                  mcu::HexBytes(std::span<const std::uint8_t>(&unit.model, 1)) +
@@ -216,20 +259,26 @@ void Runner::Start() {
     sim = std::move(made);
 
     if (options.showSettings) {
+        // Which units the settings hold, in one line; the text itself with --verbose.
+        std::string chain;
+        for (const StoredUnit& unit : UnitsOfSettings(sim->SettingsText()).value_or(std::vector<StoredUnit>{}))
+            chain += (chain.empty() ? "" : " + ") + mcu::ModelName(unit.model);
         std::vector<std::string> lines = {options.title, "",
-                                          "Opening a saved document: the host restores the plug-in's settings text "
-                                          "(SetSettings, " +
-                                              std::to_string(sim->SettingsText().size()) + " characters):",
-                                          ""};
-        std::istringstream text(hostsim::Utf8(sim->SettingsText()));
-        for (std::string line; std::getline(text, line);) lines.push_back("    " + line);
+                                          "restored settings: " + (chain.empty() ? std::string("no units") : chain) +
+                                              " (SetSettings, " + std::to_string(sim->SettingsText().size()) +
+                                              " characters" + (options.verbose ? "):" : "; --verbose shows them)")};
+        if (options.verbose) {
+            lines.emplace_back();
+            std::istringstream text(hostsim::Utf8(sim->SettingsText()));
+            for (std::string line; std::getline(text, line);) lines.push_back("    " + line);
+        }
         lines.push_back("");
         lines.push_back("Then CreateSurface: the chain opens its ports and greets each unit; each unit answers "
                         "with its connection message.");
         if (options.presentation == Presentation::Animate) {
             terminal = std::make_unique<TerminalView>(out);
             terminal->Show(options.height > 1 ? FitToHeight(lines, options.height - 1) : lines);
-            Pace(3500.0);
+            Pace(options.verbose ? 3500.0 : 1500.0);
         } else {
             for (const std::string& line : lines) out << line << "\n";
             out << "\n";
@@ -291,14 +340,16 @@ void Runner::Advance(double milliseconds) {
 
 void Runner::Absorb() {
     if (!sim) return;
+    LearnTracks();
     for (hostsim::Call& call : sim->TakeCalls()) {
-        if (!IsRead(call)) Remember(surfaceDid, call.ToString());
-        actionCalls.push_back(std::move(call));
+        std::string text = Shown(call.ToString());
+        if (!IsRead(call)) Remember(surfaceDid, text);
+        actionCalls.push_back(ShownCall{std::move(call), std::move(text)});
     }
     if (actionCalls.size() > kActionCallLimit)
         actionCalls.erase(actionCalls.begin(), actionCalls.end() - static_cast<std::ptrdiff_t>(kActionCallLimit));
     for (const hostsim::Delivery& delivery : sim->TakeDeliveries())
-        if (!delivery.skipped) Remember(hostTold, delivery.notification.ToString());
+        if (!delivery.skipped) Remember(hostTold, Shown(delivery.notification.ToString()));
     for (std::string& action : sim->TakeHostActions()) Remember(hostDid, std::move(action));
 }
 
@@ -369,6 +420,61 @@ std::vector<std::string> Runner::Frame() {
         views.push_back(UnitView{u, hostsim::Utf8(unit.DeviceName()), unit.Plugged(), unit.Snapshot()});
     }
     return RenderFrame(text, views, options.width);
+}
+
+std::string Runner::Shown(const std::string& text) const {
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.find(')', open);
+    if (!sim || open == std::string::npos || close == std::string::npos) return text;
+    const std::string operation = text.substr(0, open);
+    std::string shown = text.substr(0, open + 1);
+    // "track=4, kind=2, on=true": each argument as it is, with what it stands for.
+    std::size_t at = open + 1;
+    while (at < close) {
+        std::size_t end = text.find(", ", at);
+        if (end == std::string::npos || end > close) end = close;
+        const std::string argument = text.substr(at, end - at);
+        shown += argument;
+        const std::size_t equals = argument.find('=');
+        if (equals != std::string::npos) {
+            const std::string key = argument.substr(0, equals), value = argument.substr(equals + 1);
+            if (key == "track" && !value.empty() && value.size() < 10 &&
+                value.find_first_not_of("0123456789") == std::string::npos) {
+                const auto known = trackWords.find(static_cast<OrvexTrackId>(std::stoul(value)));
+                if (known != trackWords.end()) shown += " (" + known->second + ")";
+            } else if (const std::string meaning = Meaning(operation, key, value); !meaning.empty()) {
+                shown += " " + meaning;
+            }
+        }
+        if (end < close) shown += ", ";
+        at = end == close ? close : end + 2;
+    }
+    return shown + text.substr(close);
+}
+
+void Runner::LearnTracks() {
+    trackWords.clear();
+    hostsim::Session& session = sim->Session();
+    const std::vector<OrvexTrackId> channels = session.Channels();
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        if (const std::optional<hostsim::Track> track = session.FindTrack(channels[c]))
+            trackWords[channels[c]] = "ch " + std::to_string(c + 1) + " \"" + hostsim::Utf8(track->name) + "\"";
+    if (const std::optional<hostsim::Track> master = session.FindTrack(session.MasterTrack()))
+        trackWords[session.MasterTrack()] = "master \"" + hostsim::Utf8(master->name) + "\"";
+}
+
+void Runner::PrintResult(const Script& script, bool failed) {
+    const std::size_t total = CountExpectations(script);
+    const std::size_t notRun = total - std::min(total, expectationsHeld + (failed ? 1 : 0));
+    std::string text = script.name + (failed ? ": failed (" : ": ok (") + Counted(expectationsHeld, "expectation") +
+                       " held";
+    if (failed) text += ", 1 failed";
+    if (stopped)
+        text += "; stopped after " + Counted(static_cast<std::size_t>(stepNumber), "step") + ", " +
+                std::to_string(notRun) + " skipped";
+    else if (notRun > 0)
+        text += ", " + std::to_string(notRun) + " not run";
+    out << text << ")\n";
 }
 
 void Runner::PrintFailure(const ScriptLine& running, const ExpectFailure& failure) {

@@ -4,12 +4,16 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "hostsim/Text.h"
 #include "mcu/Protocol.h"
+#include "surfacesim/Cli.h"
+#include "surfacesim/HostModel.h"
+#include "surfacesim/Names.h"
 #include "surfacesim/Runner.h"
 
 namespace surfacesim {
@@ -20,14 +24,6 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-// Only letters and digits, lower case: "Bank Left" and "bank-left" become "bankleft".
-std::string Normalised(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text)
-        if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
-    return out;
 }
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
@@ -71,8 +67,8 @@ public:
 
     [[noreturn]] void Fail(const std::string& what) const { throw ScriptError(line, what); }
 
-    // A trailing "unit N" (N from 0); 0 when absent.
-    std::size_t TakeUnit() {
+    // A trailing "unit N" (N from 0); none when absent.
+    std::optional<std::size_t> TakeUnitIfGiven() {
         if (end >= at + 2 && !line.words[end - 2].quoted && Lower(line.words[end - 2].text) == "unit") {
             long long unit = 0;
             if (!ParseInteger(line.words[end - 1].text, unit) || unit < 0 || unit > 63)
@@ -80,8 +76,10 @@ public:
             end -= 2;
             return static_cast<std::size_t>(unit);
         }
-        return 0;
+        return std::nullopt;
     }
+    // A trailing "unit N"; unit 0 when absent.
+    std::size_t TakeUnit() { return TakeUnitIfGiven().value_or(0); }
 
     bool More() const { return at < end; }
     const Word& Peek() const { return line.words[at]; }
@@ -99,7 +97,8 @@ public:
             if (!word.quoted && lower == choice) return lower;
         std::string list;
         for (const char* choice : choices) list += (list.empty() ? "" : "|") + std::string(choice);
-        Fail("expected " + what + " (" + list + "), found " + Quote(word.text));
+        Fail("expected " + what + " (" + list + "), found " + Quote(word.text) +
+             DidYouMean(word.text, std::vector<std::string>(choices.begin(), choices.end())));
     }
 
     long long Integer(const std::string& what, long long min, long long max) {
@@ -134,7 +133,12 @@ public:
     std::uint8_t Button() {
         const Word& word = Next("a button name (\"Bank Left\", Play, \"Select 3\") or note 0xNN");
         std::uint8_t note = 0;
-        if (!NoteFromName(word.text, note)) Fail("expected a button name or note 0xNN, found " + Quote(word.text));
+        if (!NoteFromName(word.text, note)) {
+            std::vector<std::string> names;
+            for (const ButtonWord& known : ButtonWords()) names.push_back(known.name);
+            Fail("expected a button name or note 0xNN, found " + Quote(word.text) + DidYouMean(word.text, names) +
+                 " (surface-sim names lists them)");
+        }
         return note;
     }
 
@@ -235,21 +239,58 @@ bool GlobContains(const std::string& text, const std::string& pattern) {
     return true;
 }
 
-std::string CallsText(const std::vector<hostsim::Call>& calls) {
+bool IsRead(const hostsim::Call& call) {
+    return call.name.compare(0, 3, "Get") == 0 || call.name.compare(0, 2, "Is") == 0;
+}
+
+// The calls the last action made. A wait lets the surface poll the host every tick, so when
+// the list is long the reads are counted by operation and only the rest are listed.
+std::string CallsText(const std::vector<ShownCall>& calls) {
     if (calls.empty()) return "host operations called by the last action: none\n";
+    constexpr std::size_t kListedAll = 40;
     std::string text = "host operations called by the last action:\n";
-    for (const hostsim::Call& call : calls) text += "  " + call.ToString() + "\n";
-    return text;
+    if (calls.size() <= kListedAll) {
+        for (const ShownCall& call : calls) text += "  " + call.text + "\n";
+        return text;
+    }
+    std::vector<std::pair<std::string, std::size_t>> reads;
+    for (const ShownCall& call : calls) {
+        if (!IsRead(call.call)) {
+            text += "  " + call.text + "\n";
+            continue;
+        }
+        const std::string name = call.call.suite + "." + call.call.name;
+        const auto known = std::find_if(reads.begin(), reads.end(), [&](const auto& r) { return r.first == name; });
+        if (known == reads.end())
+            reads.emplace_back(name, 1);
+        else
+            ++known->second;
+    }
+    std::string counted;
+    for (const auto& [name, count] : reads)
+        counted += (counted.empty() ? "" : ", ") + name + " ×" + std::to_string(count);
+    return text + (text.find('\n') + 1 < text.size() ? "  and reads" : "  reads") + " of the host's state: " + counted +
+           "\n";
 }
 
 using Run = std::function<void(Runner&)>;
+using Check = std::function<void(ScriptCheck&)>;
 
-Statement Make(const ScriptLine& line, Statement::Kind kind, Run run) {
+Statement Make(const ScriptLine& line, Statement::Kind kind, Run run, Check check = {}) {
     Statement statement;
     statement.line = line;
     statement.kind = kind;
     statement.run = std::move(run);
+    statement.check = std::move(check);
     return statement;
+}
+
+Check UnitCheck(const ScriptLine& line, std::size_t unit) {
+    return [line, unit](ScriptCheck& c) { c.Unit(line, unit); };
+}
+
+Check TrackCheck(const ScriptLine& line, const Word& track) {
+    return [line, track](ScriptCheck& c) { c.Track(line, track); };
 }
 
 // ---- unit input ----------------------------------------------------------------------------
@@ -267,10 +308,13 @@ Statement ParseUnitInput(const ScriptLine& line, const std::string& verb) {
     if (verb == "press" || verb == "release" || verb == "click") {
         const std::uint8_t note = args.Button();
         args.Finish();
-        return Make(line, K::Action, [=](Runner& r) {
-            if (verb != "release") SendBuilt(r, line, unit, [note](mcu::Unit& u) { return u.Press(note); });
-            if (verb != "press") SendBuilt(r, line, unit, [note](mcu::Unit& u) { return u.Release(note); });
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                if (verb != "release") SendBuilt(r, line, unit, [note](mcu::Unit& u) { return u.Press(note); });
+                if (verb != "press") SendBuilt(r, line, unit, [note](mcu::Unit& u) { return u.Release(note); });
+            },
+            UnitCheck(line, unit));
     }
     if (verb == "fader") {
         const int channel = args.Strip(true);
@@ -284,26 +328,33 @@ Statement ParseUnitInput(const ScriptLine& line, const std::string& verb) {
             args.Fail("expected a fader value 0..16383 or a percentage like 75%, found " + Quote(word.text));
         args.Finish();
         const auto position = static_cast<std::uint16_t>(percent ? std::lround(value / 100.0 * 16383.0) : value);
-        return Make(line, K::Action, [=](Runner& r) {
-            SendBuilt(r, line, unit, [=](mcu::Unit& u) { return u.MoveFader(channel, position); });
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) { SendBuilt(r, line, unit, [=](mcu::Unit& u) { return u.MoveFader(channel, position); }); },
+            UnitCheck(line, unit));
     }
     if (verb == "touch" || verb == "untouch") {
         const int channel = args.Strip(true);
         args.Finish();
         const bool on = verb == "touch";
-        return Make(line, K::Action, [=](Runner& r) {
-            SendBuilt(r, line, unit, [=](mcu::Unit& u) { return on ? u.Touch(channel) : u.Untouch(channel); });
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                SendBuilt(r, line, unit, [=](mcu::Unit& u) { return on ? u.Touch(channel) : u.Untouch(channel); });
+            },
+            UnitCheck(line, unit));
     }
     if (verb == "vpot") {
         const int channel = args.Strip(false);
         const long long ticks = args.Integer("V-pot ticks (negative: counter-clockwise)", -63, 63);
         if (ticks == 0) args.Fail("expected V-pot ticks other than 0");
         args.Finish();
-        return Make(line, K::Action, [=](Runner& r) {
-            SendBuilt(r, line, unit, [=](mcu::Unit& u) { return u.TurnVPot(channel, static_cast<int>(ticks)); });
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                SendBuilt(r, line, unit, [=](mcu::Unit& u) { return u.TurnVPot(channel, static_cast<int>(ticks)); });
+            },
+            UnitCheck(line, unit));
     }
     if (verb == "jog") {
         const long long ticks = args.Integer("jog ticks (negative: to the left)", -63, 63);
@@ -319,12 +370,15 @@ Statement ParseUnitInput(const ScriptLine& line, const std::string& verb) {
                 if (every < 0 || every > 60000) args.Fail("expected 0..60000 milliseconds between jog messages");
             }
         }
-        return Make(line, K::Action, [=](Runner& r) {
-            for (long long i = 0; i < times; ++i) {
-                if (i > 0) r.Advance(every);
-                SendBuilt(r, line, unit, [=](mcu::Unit& u) { return u.Jog(static_cast<int>(ticks)); });
-            }
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                for (long long i = 0; i < times; ++i) {
+                    if (i > 0) r.Advance(every);
+                    SendBuilt(r, line, unit, [=](mcu::Unit& u) { return u.Jog(static_cast<int>(ticks)); });
+                }
+            },
+            UnitCheck(line, unit));
     }
     if (verb == "send") {
         Bytes bytes;
@@ -336,26 +390,36 @@ Statement ParseUnitInput(const ScriptLine& line, const std::string& verb) {
             bytes.push_back(static_cast<std::uint8_t>(value));
         }
         if (bytes.empty()) args.Fail("expected hex bytes like 90 5E 7F");
-        return Make(line, K::Action, [=](Runner& r) {
-            r.UnitAt(line, unit).Send(bytes);
-            r.Sim().Settle();
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                r.UnitAt(line, unit).Send(bytes);
+                r.Sim().Settle();
+            },
+            UnitCheck(line, unit));
     }
     // connect, unplug, plug
     args.Finish();
     if (verb == "connect")
-        return Make(line, K::Action, [=](Runner& r) {
-            SendBuilt(r, line, unit, [](mcu::Unit& u) { return u.ConnectionMessage(); });
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) { SendBuilt(r, line, unit, [](mcu::Unit& u) { return u.ConnectionMessage(); }); },
+            UnitCheck(line, unit));
     if (verb == "unplug")
-        return Make(line, K::Action, [=](Runner& r) {
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                r.UnitAt(line, unit);
+                r.Sim().Unplug(unit);
+            },
+            UnitCheck(line, unit));
+    return Make(
+        line, K::Action,
+        [=](Runner& r) {
             r.UnitAt(line, unit);
-            r.Sim().Unplug(unit);
-        });
-    return Make(line, K::Action, [=](Runner& r) {
-        r.UnitAt(line, unit);
-        r.Sim().Plug(unit);
-    });
+            r.Sim().Plug(unit);
+        },
+        UnitCheck(line, unit));
 }
 
 // ---- host changes ---------------------------------------------------------------------------
@@ -378,7 +442,9 @@ Statement ParseHost(const ScriptLine& line) {
         const Word track = args.Next("a track (channel number or name)");
         const std::string name = args.Text("the new name");
         args.Finish();
-        return Make(line, K::Action, [=](Runner& r) { r.Sim().Session().RenameTrack(r.Track(line, track), Wide(name)); });
+        return Make(
+            line, K::Action, [=](Runner& r) { r.Sim().Session().RenameTrack(r.Track(line, track), Wide(name)); },
+            [line, track, name](ScriptCheck& c) { c.Rename(line, track, name); });
     }
     if (verb == "volume" || verb == "level") {
         const Word track = args.Next("a track (channel number or name)");
@@ -389,26 +455,37 @@ Statement ParseHost(const ScriptLine& line) {
         args.Finish();
         if (verb == "volume") {
             if (silent) db = -144.0;
-            return Make(line, K::Action,
-                        [=](Runner& r) { r.Sim().Session().SetVolume(r.Track(line, track), static_cast<float>(db)); });
+            return Make(
+                line, K::Action,
+                [=](Runner& r) { r.Sim().Session().SetVolume(r.Track(line, track), static_cast<float>(db)); },
+                TrackCheck(line, track));
         }
-        return Make(line, K::Action, [=](Runner& r) {
-            r.Sim().Session().SetLevel(r.Track(line, track), silent ? 0.0f : static_cast<float>(std::pow(10.0, db / 20.0)));
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                r.Sim().Session().SetLevel(r.Track(line, track),
+                                           silent ? 0.0f : static_cast<float>(std::pow(10.0, db / 20.0)));
+            },
+            TrackCheck(line, track));
     }
     if (verb == "mute" || verb == "solo" || verb == "arm") {
         const Word track = args.Next("a track (channel number or name)");
         const bool on = args.OnOff("on or off");
         args.Finish();
         const std::uint32_t kind = verb == "mute" ? 0 : verb == "solo" ? 1 : 2;
-        return Make(line, K::Action, [=](Runner& r) { r.Sim().Session().SetTrackState(r.Track(line, track), kind, on); });
+        return Make(
+            line, K::Action, [=](Runner& r) { r.Sim().Session().SetTrackState(r.Track(line, track), kind, on); },
+            TrackCheck(line, track));
     }
     if (verb == "select") {
         const Word track = args.Next("a track (channel number or name) or none");
         args.Finish();
         const bool none = !track.quoted && Lower(track.text) == "none";
-        return Make(line, K::Action,
-                    [=](Runner& r) { r.Sim().Session().SelectTrack(none ? 0 : r.Track(line, track)); });
+        return Make(
+            line, K::Action, [=](Runner& r) { r.Sim().Session().SelectTrack(none ? 0 : r.Track(line, track)); },
+            [line, track, none](ScriptCheck& c) {
+                if (!none) c.Track(line, track);
+            });
     }
     if (verb == "automation") {
         const Word track = args.Next("a track (channel number or name)");
@@ -417,8 +494,9 @@ Statement ParseHost(const ScriptLine& line) {
         static const std::map<std::string, std::uint32_t> kModes = {
             {"off", 0}, {"read", 1}, {"latch", 2}, {"touch", 3}, {"write", 4}};
         const std::uint32_t value = kModes.at(mode);
-        return Make(line, K::Action,
-                    [=](Runner& r) { r.Sim().Session().SetAutomationMode(r.Track(line, track), value); });
+        return Make(
+            line, K::Action, [=](Runner& r) { r.Sim().Session().SetAutomationMode(r.Track(line, track), value); },
+            TrackCheck(line, track));
     }
     if (verb == "param") {
         const Word track = args.Next("a track (channel number or name)");
@@ -429,20 +507,27 @@ Statement ParseHost(const ScriptLine& line) {
         std::string text;
         if (args.More()) text = args.Text("a value text");
         args.Finish();
-        return Make(line, K::Action, [=](Runner& r) {
-            r.Sim().Session().SetParameterValue(r.Track(line, track), kind, index, static_cast<float>(value), Wide(text));
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                r.Sim().Session().SetParameterValue(r.Track(line, track), kind, index, static_cast<float>(value),
+                                                    Wide(text));
+            },
+            TrackCheck(line, track));
     }
     if (verb == "params") {
         const Word track = args.Next("a track (channel number or name)");
         const std::uint32_t kind = ParameterKind(args);
         std::vector<std::string> names;
         while (args.More()) names.push_back(args.Text("parameter names"));
-        return Make(line, K::Action, [=](Runner& r) {
-            std::vector<hostsim::Parameter> parameters;
-            for (const std::string& name : names) parameters.push_back({Wide(name), 0.5f, {}});
-            r.Sim().Session().SetParameters(r.Track(line, track), kind, parameters);
-        });
+        return Make(
+            line, K::Action,
+            [=](Runner& r) {
+                std::vector<hostsim::Parameter> parameters;
+                for (const std::string& name : names) parameters.push_back({Wide(name), 0.5f, {}});
+                r.Sim().Session().SetParameters(r.Track(line, track), kind, parameters);
+            },
+            TrackCheck(line, track));
     }
     if (verb == "bank") {
         const long long channel = args.Integer("the host channel shown on strip 1 (from 1)", 1, 100000);
@@ -505,29 +590,38 @@ Statement ParseHost(const ScriptLine& line) {
     // add-track
     const std::string name = args.Text("a track name");
     args.Finish();
-    return Make(line, K::Action, [=](Runner& r) { r.Sim().Session().AddTrack(Wide(name)); });
+    return Make(
+        line, K::Action, [=](Runner& r) { r.Sim().Session().AddTrack(Wide(name)); },
+        [name](ScriptCheck& c) { c.AddTrack(name); });
 }
 
 // ---- expectations ---------------------------------------------------------------------------
 
 std::string UnitState(Runner& r, std::size_t unit) {
-    return "unit " + std::to_string(unit) + " as it is now:\n" + r.UnitAt(ScriptLine{}, unit).Snapshot().Render();
+    const SimUnit& target = r.UnitAt(ScriptLine{}, unit);
+    return "unit " + std::to_string(unit) + " as it is now" +
+           (target.Plugged() ? "" : " (unplugged: it shows what it had when its cable was pulled)") + ":\n" +
+           target.Snapshot().Render();
 }
 
 Statement ParseExpect(const ScriptLine& line) {
     Args args(line, 1);
-    const std::size_t unit = args.TakeUnit();
-    const std::string what =
-        args.Keyword("what to expect", {"lcd", "cell", "led", "fader", "ring", "meter", "time", "assignment", "online",
-                                        "offline", "call", "no-call", "no-problems", "settings", "dialog"});
+    const std::optional<std::size_t> givenUnit = args.TakeUnitIfGiven();
+    const std::size_t unit = givenUnit.value_or(0);
+    const std::string what = args.Keyword(
+        "what to expect", {"lcd", "cell", "led", "fader", "ring", "meter", "time", "assignment", "online", "offline",
+                           "unplugged", "call", "no-call", "no-problems", "settings", "dialog"});
     using K = Statement::Kind;
     const auto unitExpect = [&](std::function<std::pair<bool, std::string>(const mcu::Unit&)> check,
                                 std::string expected) {
-        return Make(line, K::Expect, [=](Runner& r) {
-            const mcu::Unit state = r.UnitAt(line, unit).Snapshot();
-            const auto [ok, actual] = check(state);
-            if (!ok) throw ExpectFailure(expected, actual, UnitState(r, unit));
-        });
+        return Make(
+            line, K::Expect,
+            [=](Runner& r) {
+                const mcu::Unit state = r.UnitAt(line, unit).Snapshot();
+                const auto [ok, actual] = check(state);
+                if (!ok) throw ExpectFailure(expected, actual, UnitState(r, unit));
+            },
+            UnitCheck(line, unit));
     };
     if (what == "lcd" || what == "cell") {
         const std::string lineWord = args.Keyword("an LCD line", {"upper", "lower", "0", "1"});
@@ -588,41 +682,61 @@ Statement ParseExpect(const ScriptLine& line) {
             },
             what + " display " + Quote(text));
     }
-    if (what == "online" || what == "offline") {
+    if (what == "online" || what == "offline" || what == "unplugged") {
         args.Finish();
-        return unitExpect(
-            [=](const mcu::Unit& u) {
-                return std::pair{u.Online() == (what == "online"), std::string(u.Online() ? "online" : "offline")};
+        // The words of the picture's heading. A unit that waits for the host's answer is
+        // offline, and so is one whose cable is out: the host cannot reach it.
+        return Make(
+            line, K::Expect,
+            [=](Runner& r) {
+                const SimUnit& target = r.UnitAt(line, unit);
+                const mcu::Unit state = target.Snapshot();
+                const std::string actual = UnitStateText(target.Plugged(), state.Online(), state.WaitingForHost());
+                const bool holds = actual.compare(0, what.size(), what) == 0 ||
+                                   (what == "offline" && actual == "unplugged");
+                if (!holds) throw ExpectFailure(what, actual, UnitState(r, unit));
             },
-            what);
+            UnitCheck(line, unit));
     }
     if (what == "call" || what == "no-call") {
         const std::string pattern = args.Text("a call pattern in quotes, like \"mixer.SetVolume(track=3*\"");
         args.Finish();
         const bool wanted = what == "call";
         return Make(line, K::Expect, [=](Runner& r) {
-            const auto& calls = r.ActionCalls();
-            const auto found = std::find_if(calls.begin(), calls.end(), [&](const hostsim::Call& call) {
-                return GlobContains(call.ToString(), pattern);
+            const std::vector<ShownCall>& calls = r.ActionCalls();
+            // A pattern may name the host's track id alone or with its channel and name.
+            const auto found = std::find_if(calls.begin(), calls.end(), [&](const ShownCall& call) {
+                return GlobContains(call.call.ToString(), pattern) || GlobContains(call.text, pattern);
             });
             if ((found != calls.end()) != wanted)
                 throw ExpectFailure((wanted ? "a call matching " : "no call matching ") + Quote(pattern),
-                                    found != calls.end() ? found->ToString() : std::string("no such call"),
+                                    found != calls.end() ? found->text : std::string("no such call"),
                                     CallsText(calls));
         });
     }
     if (what == "no-problems") {
         args.Finish();
-        return Make(line, K::Expect, [=](Runner& r) {
-            const mcu::Unit state = r.UnitAt(line, unit).Snapshot();
-            std::string problems;
-            for (const std::string& p : state.Problems()) problems += "  unit " + std::to_string(unit) + ": " + p + "\n";
-            for (const std::string& m : r.Sim().Host().Misuses()) problems += "  host: " + m + "\n";
-            if (!problems.empty())
-                throw ExpectFailure("no message unit " + std::to_string(unit) +
-                                        " would refuse and no misuse of the host",
-                                    "problems", problems);
-        });
+        // Every unit unless the line names one.
+        return Make(
+            line, K::Expect,
+            [=](Runner& r) {
+                std::vector<std::size_t> units;
+                if (givenUnit) units.push_back(unit);
+                for (std::size_t u = 0; !givenUnit && u < r.Sim().UnitCount(); ++u) units.push_back(u);
+                std::string problems;
+                for (std::size_t u : units) {
+                    const mcu::Unit state = r.UnitAt(line, u).Snapshot();
+                    for (const std::string& p : state.Problems())
+                        problems += "  unit " + std::to_string(u) + ": " + p + "\n";
+                }
+                for (const std::string& m : r.Sim().Host().Misuses()) problems += "  host: " + m + "\n";
+                if (!problems.empty())
+                    throw ExpectFailure((givenUnit ? "no message unit " + std::to_string(unit) + " would refuse"
+                                                   : std::string("no message any unit would refuse")) +
+                                            " and no misuse of the host",
+                                        "problems", problems);
+            },
+            givenUnit ? UnitCheck(line, unit) : Check{});
     }
     if (what == "settings") {
         const std::string text = args.Text("a part of the stored settings text in quotes");
@@ -653,13 +767,20 @@ Statement ParseTime(const ScriptLine& line, const std::string& verb) {
     return Make(line, Statement::Kind::Action, [=](Runner& r) { r.Advance(milliseconds); });
 }
 
+// A set-up line changes the set-up the same way when it runs and when the script is checked.
+Statement SetupLine(const ScriptLine& line, std::function<void(SetupState&)> apply) {
+    return Make(
+        line, Statement::Kind::Setup, [line, apply](Runner& r) { apply(r.Setup(line)); },
+        [line, apply](ScriptCheck& c) { apply(c.Setup(line)); });
+}
+
 Statement ParseSetup(const ScriptLine& line, const std::string& verb) {
     Args args(line, 1);
     using K = Statement::Kind;
     if (verb == "host-kind") {
         const auto kind = static_cast<std::uint32_t>(args.Integer("a host kind", 0, 0xFFFFFFFFll));
         args.Finish();
-        return Make(line, K::Setup, [=](Runner& r) { r.Setup(line).hostKind = kind; });
+        return SetupLine(line, [=](SetupState& setup) { setup.hostKind = kind; });
     }
     if (verb == "chain") {
         std::vector<std::uint8_t> chain;
@@ -670,12 +791,12 @@ Statement ParseSetup(const ScriptLine& line, const std::string& verb) {
             chain.push_back(model);
         }
         if (chain.size() > 8) args.Fail("expected at most 8 units in the chain");
-        return Make(line, K::Setup, [=](Runner& r) { r.Setup(line).chain = chain; });
+        return SetupLine(line, [=](SetupState& setup) { setup.chain = chain; });
     }
     if (verb == "session") {
         const bool demo = args.Keyword("a session", {"demo", "empty"}) == "demo";
         args.Finish();
-        return Make(line, K::Setup, [=](Runner& r) { r.Setup(line).demoSession = demo; });
+        return SetupLine(line, [=](SetupState& setup) { setup.demoSession = demo; });
     }
     if (verb == "spare") {
         std::uint8_t model = 0;
@@ -684,12 +805,12 @@ Statement ParseSetup(const ScriptLine& line, const std::string& verb) {
         const std::string device = args.Text("its device name in quotes");
         if (device.empty() || device.size() > 31) args.Fail("expected a device name of 1 to 31 characters");
         args.Finish();
-        return Make(line, K::Setup, [=](Runner& r) { r.Setup(line).spares.emplace_back(model, Wide(device)); });
+        return SetupLine(line, [=](SetupState& setup) { setup.spares.emplace_back(model, Wide(device)); });
     }
     if (verb == "track") {
         const std::string name = args.Text("a track name");
         args.Finish();
-        return Make(line, K::Setup, [=](Runner& r) { r.Setup(line).extraTracks.push_back(Wide(name)); });
+        return SetupLine(line, [=](SetupState& setup) { setup.extraTracks.push_back(Wide(name)); });
     }
     // start
     args.Finish();
@@ -736,9 +857,14 @@ Statement ParseLine(const ScriptLine& line) {
         }
         if (verb == "dialog") throw ScriptError(line, "a dialog line belongs right after 'configure' (or another dialog line)");
     }
-    throw ScriptError(line, "expected a command (press, release, click, fader, touch, untouch, vpot, jog, send, connect, "
-                            "unplug, plug, host, suspend, resume, configure, tick, wait, step, show, expect, host-kind, "
-                            "chain, session, track, spare, start), found " + Quote(first.text));
+    static const std::vector<std::string> kCommands = {
+        "press", "release", "click", "fader",  "touch", "untouch",   "vpot",      "jog",  "send",
+        "connect", "unplug", "plug",  "host",   "suspend", "resume", "configure", "tick", "wait",
+        "step",  "show",    "expect", "host-kind", "chain", "session", "track",   "spare", "start"};
+    std::string list;
+    for (const std::string& command : kCommands) list += (list.empty() ? "" : ", ") + command;
+    throw ScriptError(line, "expected a command (" + list + "), found " + Quote(first.text) +
+                                DidYouMean(first.text, kCommands));
 }
 
 } // namespace
@@ -823,12 +949,148 @@ Script ParseScript(const std::string& text, const std::string& fileName) {
     return script;
 }
 
+namespace {
+
+// Whether a text is UTF-8 without NUL and other control characters that no script holds (tab,
+// line feed, carriage return and form feed are fine).
+bool IsScriptText(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+        const std::size_t length = c < 0x80            ? 1
+                                   : (c & 0xE0) == 0xC0 ? 2
+                                   : (c & 0xF0) == 0xE0 ? 3
+                                   : (c & 0xF8) == 0xF0 ? 4
+                                                        : 0;
+        if (length == 0 || (length == 2 && c < 0xC2) || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
 Script LoadScript(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw ScriptError(path + " is a directory; run takes a script file");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw ScriptError("cannot read the script " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseScript(text.str(), path);
+    std::ostringstream read;
+    read << file.rdbuf();
+    std::string text = read.str();
+    // Editors on some systems begin a UTF-8 file with a byte order mark; it is not text.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    // The bytes of a binary file are not worth printing as a script's bad line.
+    if (!IsScriptText(text)) throw ScriptError(path + " is not a script: it holds binary data or is not UTF-8 text");
+    Script script = ParseScript(text, path);
+    if (script.statements.empty()) throw ScriptError(path + " has no commands: nothing to run");
+    return script;
+}
+
+std::size_t CountExpectations(const Script& script) {
+    std::size_t count = 0;
+    for (const Statement& statement : script.statements) {
+        if (statement.kind == Statement::Kind::Expect) ++count;
+        for (const Statement& step : statement.dialogSteps)
+            if (step.kind == Statement::Kind::Expect) ++count;
+    }
+    return count;
+}
+
+void CheckScript(const Script& script, ScriptCheck& check) {
+    for (const Statement& statement : script.statements) {
+        // The machine starts at the first line that is neither set-up nor a step caption.
+        if (statement.kind != Statement::Kind::Setup && statement.kind != Statement::Kind::Step) check.Start();
+        if (statement.check) statement.check(check);
+        for (const Statement& step : statement.dialogSteps)
+            if (step.check) step.check(check);
+    }
+}
+
+// ---- ScriptCheck ------------------------------------------------------------------------------
+
+ScriptCheck::ScriptCheck(SetupState setup, std::optional<std::size_t> settingsUnits, std::string settingsSource)
+    : setup(std::move(setup)), settingsUnits(settingsUnits), settingsSource(std::move(settingsSource)) {}
+
+SetupState& ScriptCheck::Setup(const ScriptLine& line) {
+    if (started)
+        throw ScriptError(line, "set-up lines (host-kind, chain, session, track, spare) must come before the first "
+                                "action");
+    return setup;
+}
+
+void ScriptCheck::Start() {
+    if (started) return;
+    started = true;
+    units = settingsUnits.value_or(setup.chain.size()) + setup.spares.size();
+    if (setup.demoSession) {
+        for (const std::u16string& name : DemoTrackNames()) names.push_back(hostsim::Utf8(name));
+        master = "Master";
+    }
+    for (const std::u16string& name : setup.extraTracks) names.push_back(hostsim::Utf8(name));
+}
+
+void ScriptCheck::Unit(const ScriptLine& line, std::size_t index) {
+    Start();
+    if (index < units) return;
+    const std::string whose = settingsUnits ? "the settings text of " + settingsSource + " has " : "the chain has ";
+    throw ScriptError(line, "there is no unit " + std::to_string(index) + " (" + whose + std::to_string(units) +
+                                " unit" + (units == 1 ? "" : "s") + ", numbered from 0)");
+}
+
+std::size_t ScriptCheck::Find(const ScriptLine& line, const Word& word) const {
+    if (!word.quoted && !word.text.empty() &&
+        std::all_of(word.text.begin(), word.text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const std::size_t channel = word.text.size() > 9 ? 0 : std::stoul(word.text);
+        if (channel < 1 || channel > names.size())
+            throw ScriptError(line, "there is no host channel " + word.text + " (the session has " +
+                                        std::to_string(names.size()) + ", numbered from 1)");
+        return channel - 1;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == word.text) return i;
+    if (master && *master == word.text) return names.size();
+    std::vector<std::string> known = names;
+    if (master) known.push_back(*master);
+    throw ScriptError(line, "there is no track named '" + word.text + "'" + DidYouMean(word.text, known));
+}
+
+void ScriptCheck::Track(const ScriptLine& line, const Word& word) {
+    Start();
+    Find(line, word);
+}
+
+void ScriptCheck::Rename(const ScriptLine& line, const Word& track, const std::string& name) {
+    Start();
+    const std::size_t index = Find(line, track);
+    (index < names.size() ? names[index] : *master) = name;
+}
+
+void ScriptCheck::AddTrack(const std::string& name) {
+    Start();
+    names.push_back(name);
+}
+
+void ScriptCheck::DialogControl(const ScriptLine& line, const std::string& id) {
+    // Every "<key>id</key><ustring>NAME</ustring>" of the two layouts.
+    static const std::vector<std::string> kIds = [] {
+        std::vector<std::string> ids;
+        const std::string key = "<key>id</key><ustring>";
+        for (const std::string layout : {kUnitListLayout, kUnitSettingsLayout})
+            for (std::size_t at = layout.find(key); at != std::string::npos; at = layout.find(key, at + 1)) {
+                const std::size_t begin = at + key.size();
+                const std::string found = layout.substr(begin, layout.find('<', begin) - begin);
+                if (std::find(ids.begin(), ids.end(), found) == ids.end()) ids.push_back(found);
+            }
+        return ids;
+    }();
+    if (std::find(kIds.begin(), kIds.end(), id) != kIds.end()) return;
+    std::string list;
+    for (const std::string& known : kIds) list += (list.empty() ? "" : ", ") + known;
+    throw ScriptError(line, "'" + id + "' is no control of the plug-in's dialogs (" + list + ")" + DidYouMean(id, kIds));
 }
 
 bool NoteFromName(const std::string& name, std::uint8_t& note) {
@@ -840,9 +1102,9 @@ bool NoteFromName(const std::string& name, std::uint8_t& note) {
     }
     const std::string wanted = Normalised(name);
     if (wanted.empty()) return false;
-    for (int n = 0; n < 128; ++n) {
-        if (Normalised(mcu::ButtonName(static_cast<std::uint8_t>(n))) == wanted) {
-            note = static_cast<std::uint8_t>(n);
+    for (const ButtonWord& known : ButtonWords()) {
+        if (Normalised(known.name) == wanted) {
+            note = known.note;
             return true;
         }
     }

@@ -6,9 +6,15 @@ std::string ScriptReference() {
     return R"REF(Script language: one command per line; words are separated by blanks, texts with blanks
 go in double quotes (\" and \\ inside), and # starts a comment. Units count from 0 in chain
 order; unit commands and expectations take a trailing `unit N` (default unit 0). Strips
-count 1..8, `master` is the master fader. Buttons go by their panel names without regard to
-case, blanks or punctuation ("Bank Left", play, "Select 3", smpte/beats, "Fader 2 Touch") or
-as a note 0x5E. Tracks go by host channel number (from 1) or by name ("Lead Vocal", Master).
+count 1..8, `master` is the master fader. Buttons go by their panel names or by the labels
+the picture shows ("Fast Forward" or "Fast Fwd", "Read/Off" or Read, "Instrument" or Instr),
+without regard to case, blanks or punctuation ("Bank Left", play, "Select 3", smpte/beats,
+"Fader 2 Touch"), or as a note 0x5E; `surface-sim names` lists them all, and a mistyped
+name is answered with the nearest one. Tracks go by host channel number (from 1) or by name
+("Lead Vocal", Master), as the set-up, renames and added tracks before the line leave them.
+The whole script is checked before anything runs: a bad line, a unit the machine does not
+have, a track the session does not have or a control the plug-in's dialogs do not have
+stops it with exit code 2.
 
 Set-up (before the first action; the surface starts at the first action):
   host-kind N                   host kind handed to EntryPoint (default 1)
@@ -62,16 +68,26 @@ Expectations (a failure prints the unit's state and exits with 1):
   expect meter STRIP MATCH              meter level 0..12
   expect time "TEXT"                    ten time digits, "." after a lit point
   expect assignment "TEXT"              the two-character assignment display
-  expect online | expect offline
+  expect online|offline|unplugged       the unit's state as the picture heads it (a unit
+                                        whose cable is out is offline too)
   expect call "PATTERN"                 a host operation called by the last action, by its
-  expect no-call "PATTERN"              text form; * matches anything:
-                                        "mixer.SetVolume(track=3, dB=*)"
-  expect no-problems                    the unit saw no message it would not accept, and the
-                                        host no misuse
+  expect no-call "PATTERN"              text form as shown; * matches anything. A track is
+                                        the host's id with its channel and name, numbered
+                                        kinds and modes have their meaning beside them:
+                                        "mixer.SetVolume(track=4 (ch 3 \"Hi-Hat\"), dB=*)";
+                                        "mixer.SetVolume(track=4, dB=*)" and "kind=2 rec" match
+  expect no-problems                    no unit saw a message it would not accept or would
+                                        misread (`unit N`: that unit only), and the host no
+                                        misuse
   expect settings "TEXT"                the settings text the host would save contains TEXT
   MATCH is N, A..B, >N, >=N, <N, <=N or !=N.
 
 Configuration dialog: `configure` followed by dialog lines (see surface-sim configure --help).
+
+The last line of a run is its result: "SCRIPT: ok (N expectations held)", with "; stopped
+after S steps, M skipped" when --steps ended it early, or "SCRIPT: failed (N expectations
+held, 1 failed, M not run)". Exit codes: 0 ok, 1 an expectation failed, 2 a usage, script or
+set-up error (nothing has run when the script's check found it).
 )REF";
 }
 

@@ -57,8 +57,9 @@ class Unit {
   // One whole message from the host (short message or complete sysex). Returns the
   // messages the unit sends in answer (device query, version request, a Logic Control's
   // confirmation or error for the host's connection answer, optionally the identity
-  // request); usually none. Anything a real unit would not accept is recorded in
-  // Problems() and otherwise ignored; this never throws for any input.
+  // request); usually none. Anything a real unit would not accept or would misread is
+  // recorded in Problems() and otherwise ignored; what a real unit silently lets pass (the
+  // master fader message on an extender) is no problem. This never throws for any input.
   //
   // A Logic Control (0x10, 0x11) comes up offline: it shows and lights nothing until the
   // host answers the challenge of its connection message with F0 00 00 66 m 02, its serial

@@ -26,6 +26,9 @@ Terminal DetectTerminal();
 // The built-in scripts (tools/surface-sim/scripts/demo.sim and configure.sim).
 extern const char* const kDemoScript;
 extern const char* const kConfigureScript;
+// The layouts of the plug-in's two dialogs, as built with it (plugins/Mackie/Dialogs).
+extern const char* const kUnitListLayout;
+extern const char* const kUnitSettingsLayout;
 
 } // namespace surfacesim
 

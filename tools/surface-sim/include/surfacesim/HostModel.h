@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "hostsim/Session.h"
 
@@ -79,6 +80,9 @@ private:
 // channels, a master track, volumes, pan and send parameters, an EQ set, an automation mix,
 // and a music role for each track.
 void BuildDemoSession(hostsim::Session& session, HostModel& model);
+// The names of the demo session's tracks in channel order (channel 1 first); its master
+// track is called "Master".
+std::vector<std::u16string> DemoTrackNames();
 
 } // namespace surfacesim
 

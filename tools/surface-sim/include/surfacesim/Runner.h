@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -50,7 +51,11 @@ struct RunOptions {
     Presentation presentation = Presentation::Quiet;
     bool realTime = false;       // waits take real time (the demo in a terminal)
     int maxSteps = -1;           // stop before step maxSteps + 1; negative: no limit
-    bool showSettings = false;   // print the settings text when it is restored
+    bool showSettings = false;   // say which units the restored settings hold
+    bool verbose = false;        // ... and print the whole settings text
+    // Said before a script error found when the script is checked (the demo says what it
+    // needs of the machine).
+    std::string cannotRunHint;
     bool showDialogs = false;    // print the dialog before each dialog line runs
     std::string title = "surface-sim";
     std::size_t width = 100;     // columns of a frame
@@ -69,14 +74,12 @@ public:
     std::optional<ScriptLine> at;  // the line that failed, when it is not the running statement
 };
 
-// How the machine is set up before the surface starts.
-struct SetupState {
-    std::uint32_t hostKind = 1;
-    std::vector<std::uint8_t> chain;  // model bytes in chain order
-    bool demoSession = true;
-    std::vector<std::u16string> extraTracks;
-    // Units plugged in but not in the saved chain: model and device name.
-    std::vector<std::pair<std::uint8_t, std::u16string>> spares;
+// A host operation the plug-in called, with its text as shown: host track ids with the
+// channel and name they stand for, numbered kinds and modes with their meaning
+// ("mixer.SetTrackState(track=4 (ch 3 \"Hi-Hat\"), kind=2 rec, on=true)").
+struct ShownCall {
+    hostsim::Call call;
+    std::string text;
 };
 
 class Runner {
@@ -86,8 +89,11 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    // Runs the script: kExitOk, kExitExpectFailed (the failure and the unit's state are
-    // printed to `out`) or kExitError (the error is printed to `err`).
+    // Checks the script against the machine it sets up, then runs it: kExitOk,
+    // kExitExpectFailed (the failure and the unit's state are printed to `out`) or kExitError
+    // (the error is printed to `err`; nothing has run when the check found it). A run that
+    // gets going ends with its result line on `out`: "NAME: ok (N expectations held)", with
+    // the expectations a --steps limit skipped, or "NAME: failed (...)".
     int Run(const Script& script);
 
     // ---- For the statements.
@@ -101,8 +107,10 @@ public:
     OrvexTrackId Track(const ScriptLine& line, const Word& word);
     // Host time passes; on a terminal in real time it also takes that long.
     void Advance(double milliseconds);
-    // Host operations the plug-in called during the last action.
-    const std::vector<hostsim::Call>& ActionCalls() const { return actionCalls; }
+    // Host operations the plug-in called during the last action (since its script line).
+    const std::vector<ShownCall>& ActionCalls() const { return actionCalls; }
+    // An expectation held (dialog lines count theirs too).
+    void Held() { ++expectationsHeld; }
     void BeginStep(const std::string& caption);
     void ShowFrame();
     // The configuration dialog with the given steps; prints what OK stored.
@@ -122,6 +130,11 @@ private:
     void PrintFailure(const ScriptLine& line, const ExpectFailure& failure);
     void NoteForTrace(const std::string& text);
     void ReportWire(const Script& script);
+    void PrintResult(const Script& script, bool failed);
+    // A call or notification's text with its track's channel and name and its kind's meaning.
+    std::string Shown(const std::string& text) const;
+    // What each track id stands for now, "ch 3 \"Hi-Hat\"", for Shown.
+    void LearnTracks();
     void Pace(double realMilliseconds);
 
     RunOptions options;
@@ -135,12 +148,14 @@ private:
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<TerminalView> terminal;
 
-    std::vector<hostsim::Call> actionCalls;
+    std::vector<ShownCall> actionCalls;
+    std::map<OrvexTrackId, std::string> trackWords;
     std::deque<std::string> surfaceDid;
     std::deque<std::string> hostTold;
     std::deque<std::string> hostDid;
     std::string caption;
     int stepNumber = 0;
+    std::size_t expectationsHeld = 0;
     bool stepOpen = false;
     bool stopped = false;
     vekui::headless::DialogDriver* dialog = nullptr;
