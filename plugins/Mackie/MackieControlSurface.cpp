@@ -24,35 +24,6 @@ namespace mackiecontroller {
 
 namespace {
 
-constexpr std::int32_t kHostSuiteVersion = kOrvexControlSurfaceHostSuitesVersion;
-
-template <typename Suite>
-const Suite* Acquire(const OrvexBasicSuite* basic, const char* name, std::int32_t version) {
-    if (basic == nullptr || basic->AcquireSuite == nullptr) return nullptr;
-    const void* suite = nullptr;
-    if (basic->AcquireSuite(name, version, &suite) != errNone) return nullptr;
-    return static_cast<const Suite*>(suite);
-}
-
-void Release(const OrvexBasicSuite* basic, const char* name, std::int32_t version) {
-    if (basic != nullptr && basic->ReleaseSuite != nullptr) basic->ReleaseSuite(name, version);
-}
-
-// A host suite whose handle query (op 0, 2 or 3 of the host suite) fails is given back.
-template <typename Suite, typename Ref>
-const Suite* AcquireWithHandle(const OrvexBasicSuite* basic, const char* name, OrvexErr (*query)(void*, Ref*),
-                               void* reference, Ref& outRef) {
-    const Suite* suite = Acquire<Suite>(basic, name, kHostSuiteVersion);
-    if (suite == nullptr) return nullptr;
-    Ref ref = 0;
-    if (query == nullptr || query(reference, &ref) != errNone) {
-        Release(basic, name, kHostSuiteVersion);
-        return nullptr;
-    }
-    outRef = ref;
-    return suite;
-}
-
 // How long the first paint of a unit whose ports just opened waits for the unit's
 // announcement. Units answer the query within milliseconds; one that never answers is
 // painted after this.
@@ -87,7 +58,7 @@ SurfaceDevice::SurfaceDevice(const DeviceConfig& config)
 
 MackieControlSurface::MackieControlSurface(std::uint32_t hostKind, const OrvexBasicSuite* basicSuite)
     : hostKind(static_cast<HostFamily>(hostKind)),
-      basicSuite(basicSuite),
+      host(basicSuite),
       faderLaw(0.75f, 15.0f),
       midiHost(vekmidi::CreateMidiHost(u"Orvex.ControlSurface.Mackie")),
       lastMeterTime(vekcore::utility::HighPrecisionTime::GetTickCount()) {
@@ -111,43 +82,12 @@ MackieControlSurface::~MackieControlSurface() {
         devices.clear();
     }
     midiHost.reset();
-    // Every acquisition is balanced, so the host can count its suite users.
-    releaseHostSuites();
-}
-
-void MackieControlSurface::releaseHostSuites() {
-    if (mixerSuite) Release(basicSuite, kOrvexControlSurfaceHostMixerSuite, kHostSuiteVersion);
-    if (transportSuite) Release(basicSuite, kOrvexControlSurfaceHostTransportSuite, kHostSuiteVersion);
-    if (commandSuite) Release(basicSuite, kOrvexControlSurfaceHostCommandSuite, kHostSuiteVersion);
-    if (stringSuite) Release(basicSuite, kOrvexStringSuite, kOrvexStringSuiteVersion);
-    if (hostSuite) Release(basicSuite, kOrvexControlSurfaceHostSuite, kHostSuiteVersion);
-    mixerSuite = nullptr;
-    transportSuite = nullptr;
-    commandSuite = nullptr;
-    stringSuite = nullptr;
-    hostSuite = nullptr;
-    commandRef = mixerRef = transportRef = 0;
-    hostReference = nullptr;
+    // The host's suites go with `host`.
 }
 
 void MackieControlSurface::BindHost(void* reference) {
     Lock lock(stateMutex);
-    releaseHostSuites();
-    if (reference == nullptr) return;
-
-    hostSuite = Acquire<OrvexControlSurfaceHostSuite1>(basicSuite, kOrvexControlSurfaceHostSuite, kHostSuiteVersion);
-    if (hostSuite == nullptr) return;
-    stringSuite = Acquire<OrvexStringSuite1>(basicSuite, kOrvexStringSuite, kOrvexStringSuiteVersion);
-    if (stringSuite == nullptr) return;
-
-    // Each of the three suites is only kept together with its handle.
-    commandSuite = AcquireWithHandle<OrvexControlSurfaceHostCommandSuite1>(
-        basicSuite, kOrvexControlSurfaceHostCommandSuite, hostSuite->GetCommandRef, reference, commandRef);
-    mixerSuite = AcquireWithHandle<OrvexControlSurfaceHostMixerSuite1>(
-        basicSuite, kOrvexControlSurfaceHostMixerSuite, hostSuite->GetMixerRef, reference, mixerRef);
-    transportSuite = AcquireWithHandle<OrvexControlSurfaceHostTransportSuite1>(
-        basicSuite, kOrvexControlSurfaceHostTransportSuite, hostSuite->GetTransportRef, reference, transportRef);
-    if (commandSuite || mixerSuite || transportSuite) hostReference = reference;
+    host.Bind(reference);
 }
 
 // ---- the unit chain ---------------------------------------------------------------------
@@ -368,8 +308,8 @@ void MackieControlSurface::SetAssignmentFor(std::uint32_t note, const Assignment
 OrvexErr MackieControlSurface::GetSurfaceName(OrvexString* outName) {
     static const std::u16string name = u"MackieControlSurface";
     if (outName == nullptr) return errBadParameter;
-    if (stringSuite == nullptr) return errNotImplemented;
-    return MakeHostString(stringSuite, name, outName);
+    if (host.Strings() == nullptr) return errNotImplemented;
+    return MakeHostString(host.Strings(), name, outName);
 }
 
 OrvexErr MackieControlSurface::GetU32Property(std::uint32_t* outValue) {

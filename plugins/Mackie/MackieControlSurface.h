@@ -18,6 +18,7 @@
 #include <boost/thread/recursive_mutex.hpp>
 
 #include "DeviceConfig.h"
+#include "HostSuites.h"
 #include "MackieProtocol.h"
 #include "SurfaceModes.h"
 #include "UnitState.h"
@@ -150,7 +151,6 @@ private:
     using Lock = boost::lock_guard<boost::recursive_mutex>;
 
     // ---- chain (MackieControlSurface.cpp)
-    void releaseHostSuites();
     void openPorts(std::uint32_t unit);
     void detachPorts(SurfaceDevice& device, std::vector<vekmidi::MidiInputPortPtr>& inputsToClose);
     void closeDetachedInputs(std::vector<vekmidi::MidiInputPortPtr>& inputs);
@@ -224,8 +224,6 @@ private:
     void setMeterModes(std::uint32_t unit, bool on);
     void updateMetersOnLcd();
     void setAssignmentDisplay(std::uint32_t unit);
-    std::u16string readMixerText(std::int32_t track, bool parameter, std::uint32_t kind, std::uint32_t index,
-                                 std::uint32_t maxLength, bool valueText);
 
     void setTimeModeLeds(bool smpte, bool beats);
     void setTimeDigits();
@@ -233,16 +231,7 @@ private:
     // Surface fields, in declaration order.
     mutable boost::recursive_mutex stateMutex;
     HostFamily hostKind;
-    const OrvexBasicSuite* basicSuite;
-    const OrvexControlSurfaceHostSuite1* hostSuite = nullptr;
-    const OrvexControlSurfaceHostTransportSuite1* transportSuite = nullptr;
-    const OrvexControlSurfaceHostMixerSuite1* mixerSuite = nullptr;
-    const OrvexControlSurfaceHostCommandSuite1* commandSuite = nullptr;
-    const OrvexStringSuite1* stringSuite = nullptr;
-    void* hostReference = nullptr;
-    OrvexCommandRef commandRef = 0;
-    OrvexMixerRef mixerRef = 0;
-    OrvexTransportRef transportRef = 0;
+    HostSuites host;
     vekcore::utility::FaderTranslator<float> faderLaw;
     std::atomic<bool> connected{false};
     vekmidi::MidiHostPtr midiHost;

@@ -48,31 +48,31 @@ OrvexErr MackieControlSurface::GetButtonCount(std::uint32_t* outCount) {
 OrvexErr MackieControlSurface::GetButtonId(std::uint32_t index, OrvexString* outButtonId) {
     Lock lock(stateMutex);
     if (!buttonNames || outButtonId == nullptr || index >= buttonNames->Notes().size()) return errBadParameter;
-    return MakeHostString(stringSuite, ButtonIdText(buttonNames->Notes()[index]), outButtonId);
+    return MakeHostString(host.Strings(), ButtonIdText(buttonNames->Notes()[index]), outButtonId);
 }
 
 OrvexErr MackieControlSurface::GetButtonName(OrvexString* buttonId, OrvexString* outName) {
     Lock lock(stateMutex);
     if (!buttonNames || outName == nullptr) return errBadParameter;
-    const std::optional<std::uint32_t> note = KeyOf(stringSuite, *buttonNames, buttonId);
+    const std::optional<std::uint32_t> note = KeyOf(host.Strings(), *buttonNames, buttonId);
     if (!note) return errBadParameter;
-    return MakeHostString(stringSuite, *buttonNames->NameOf(*note), outName);
+    return MakeHostString(host.Strings(), *buttonNames->NameOf(*note), outName);
 }
 
 OrvexErr MackieControlSurface::SetAssignment(OrvexString* buttonId, OrvexString* context, OrvexString* commandId) {
     Lock lock(stateMutex);
     if (!buttonNames) return errBadParameter;
-    const std::optional<std::uint32_t> note = KeyOf(stringSuite, *buttonNames, buttonId);
+    const std::optional<std::uint32_t> note = KeyOf(host.Strings(), *buttonNames, buttonId);
     if (!note) return errBadParameter;
     // Both strings are read before anything changes: one the host cannot read leaves the
     // assignment as it was.
     Assignment assignment;
     if (Given(commandId)) {
-        const OrvexErr err = ReadArgument(stringSuite, commandId, assignment.commandId);
+        const OrvexErr err = ReadArgument(host.Strings(), commandId, assignment.commandId);
         if (err != errNone) return err;
     }
     if (Given(context)) {
-        const OrvexErr err = ReadArgument(stringSuite, context, assignment.context);
+        const OrvexErr err = ReadArgument(host.Strings(), context, assignment.context);
         if (err != errNone) return err;
     }
     // An assignment is only ever stored with a command (an empty one names none, and would
@@ -88,20 +88,20 @@ OrvexErr MackieControlSurface::GetAssignment(OrvexString* buttonId, OrvexString*
                                              OrvexString* outCommandId) {
     Lock lock(stateMutex);
     if (outCommandId == nullptr || !buttonNames) return errBadParameter;
-    const std::optional<std::uint32_t> note = KeyOf(stringSuite, *buttonNames, buttonId);
+    const std::optional<std::uint32_t> note = KeyOf(host.Strings(), *buttonNames, buttonId);
     if (!note) return errBadParameter;
     auto it = assignments.find(*note);
     if (it == assignments.end()) return errBadParameter;
 
     OrvexString context = nullptr;
     if (outContext != nullptr) {
-        const OrvexErr err = MakeHostString(stringSuite, it->second.context, &context);
+        const OrvexErr err = MakeHostString(host.Strings(), it->second.context, &context);
         if (err != errNone) return err;
     }
     OrvexString command = nullptr;
-    const OrvexErr err = MakeHostString(stringSuite, it->second.commandId, &command);
+    const OrvexErr err = MakeHostString(host.Strings(), it->second.commandId, &command);
     if (err != errNone) {
-        if (context != nullptr) stringSuite->DisposeString(&context);
+        if (context != nullptr) host.Strings()->DisposeString(&context);
         return err;
     }
     if (outContext != nullptr) *outContext = context;
@@ -110,14 +110,14 @@ OrvexErr MackieControlSurface::GetAssignment(OrvexString* buttonId, OrvexString*
 }
 
 void MackieControlSurface::executeAssignedButton(std::uint32_t note, bool pressed) {
-    if (commandSuite == nullptr || !buttonNames || !pressed) return;
+    if (!host.HasCommands() || !buttonNames || !pressed) return;
     auto it = assignments.find(note);
     if (it == assignments.end()) return;
-    ScopedHostString context(stringSuite);
-    if (MakeHostString(stringSuite, it->second.context, context.Address()) != errNone) return;
-    ScopedHostString command(stringSuite);
-    if (MakeHostString(stringSuite, it->second.commandId, command.Address()) != errNone) return;
-    commandSuite->RunCommand(commandRef, context.Address(), command.Address());
+    ScopedHostString context(host.Strings());
+    if (MakeHostString(host.Strings(), it->second.context, context.Address()) != errNone) return;
+    ScopedHostString command(host.Strings());
+    if (MakeHostString(host.Strings(), it->second.commandId, command.Address()) != errNone) return;
+    host.RunCommand(context.Address(), command.Address());
     command.Dispose();   // the command string goes first, then the context
 }
 

@@ -217,9 +217,8 @@ void MackieControlSurface::onJog(std::uint8_t value) {
     jogLastTime = now;
     jogLastDelta = step;
 
-    if (transportSuite == nullptr) return;
     const double amount = static_cast<double>(step) * jogAcceleration;
-    transportSuite->Jog(transportRef, static_cast<float>(amount), 24.0f, scrubMode ? 1 : 0);
+    host.Jog(static_cast<float>(amount), 24.0f, scrubMode);
 }
 
 void MackieControlSurface::onVPotTurn(std::uint32_t unit, std::uint8_t controller, std::uint8_t value) {
@@ -231,17 +230,17 @@ void MackieControlSurface::onVPotTurn(std::uint32_t unit, std::uint8_t controlle
     if (CounterClockwise(value)) delta = -delta;
 
     const std::int32_t track = trackOfChannel(channel);
-    if (track == 0 || mixerSuite == nullptr) return;
-    mixerSuite->SelectTrack(mixerRef, track);
+    if (track == 0) return;
+    host.SelectTrack(track);
     const ParamSet set = activeParamSet();
     const std::uint32_t kind = Kind(set);
     if (channel >= trackCount) return;
     auto slots = devices[unit].paramSlots.find(set);
     if (slots == devices[unit].paramSlots.end()) return;
     const std::uint32_t index = slots->second.paramIndex[strip % 8];
-    mixerSuite->TouchParameter(mixerRef, track, kind, index, 1);
-    mixerSuite->NudgeParameter(mixerRef, track, kind, index, delta);
-    mixerSuite->TouchParameter(mixerRef, track, kind, index, 0);
+    host.TouchParameter(track, kind, index, true);
+    host.NudgeParameter(track, kind, index, delta);
+    host.TouchParameter(track, kind, index, false);
 }
 
 void MackieControlSurface::onFaderMove(std::uint32_t strip, std::uint8_t lsb, std::uint8_t msb) {
@@ -249,18 +248,16 @@ void MackieControlSurface::onFaderMove(std::uint32_t strip, std::uint8_t lsb, st
     const float position = static_cast<float>(value) / protocol::kFaderMax;
     const float decibels = faderLaw.GetDecibelValue(position);
     const std::int64_t channel = std::int64_t{bankOffset} + strip;
-    if (channel >= trackCount || mixerSuite == nullptr) return;
-    mixerSuite->SetVolume(mixerRef, trackOfChannel(channel), decibels);
+    if (channel >= trackCount) return;
+    host.SetVolume(trackOfChannel(channel), decibels);
 }
 
 void MackieControlSurface::onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb) {
-    if (mixerSuite == nullptr) return;
+    if (!host.HasMixer()) return;
     const std::uint32_t value = (std::uint32_t{msb} << 7) | (lsb & 0x7F);
     const float decibels = faderLaw.GetDecibelValue(static_cast<float>(value) / protocol::kFaderMax);
-    OrvexTrackId master = 0;
-    mixerSuite->GetMasterTrack(mixerRef, &master);
-    if (master == 0) return;
-    mixerSuite->SetVolume(mixerRef, master, decibels);
+    const OrvexTrackId master = host.MasterTrack();
+    if (master != 0) host.SetVolume(master, decibels);
 }
 
 void MackieControlSurface::onFaderTouch(std::uint32_t strip, bool pressed) {
@@ -274,35 +271,29 @@ void MackieControlSurface::onFaderTouch(std::uint32_t strip, bool pressed) {
         devices[strip / 8].stripValueMode[strip % 8] = pressed ? TrackView::Volume : TrackView::ChannelNumber;
         drawLowerCell(strip);
     }
-    if (mixerSuite == nullptr) return;
-    mixerSuite->TouchParameter(mixerRef, trackOfChannel(channel), Kind(ParamSet::Volume), 0, pressed ? 1 : 0);
+    host.TouchParameter(trackOfChannel(channel), Kind(ParamSet::Volume), 0, pressed);
 }
 
 void MackieControlSurface::onMasterTouch(std::uint32_t unit, bool pressed) {
     if (unit < devices.size()) devices[unit].picture.HoldFader(protocol::kMasterFaderChannel, pressed);
-    if (mixerSuite == nullptr) return;
-    OrvexTrackId master = 0;
-    mixerSuite->GetMasterTrack(mixerRef, &master);
-    if (master != 0) mixerSuite->TouchParameter(mixerRef, master, Kind(ParamSet::Volume), 0, pressed ? 1 : 0);
+    if (!host.HasMixer()) return;
+    const OrvexTrackId master = host.MasterTrack();
+    if (master != 0) host.TouchParameter(master, Kind(ParamSet::Volume), 0, pressed);
 }
 
 void MackieControlSurface::onTrackStateButton(std::uint32_t strip, std::uint32_t kind, bool pressed) {
     const std::int64_t channel = std::int64_t{bankOffset} + strip;
     const std::int32_t track = trackOfChannel(channel);
-    if (track == 0 || mixerSuite == nullptr) return;
+    if (track == 0 || !host.HasMixer()) return;
     if (pressed) {
         if (channel >= trackCount) return;
-        mixerSuite->SelectTrack(mixerRef, track);
-        OrvexBool on = 0;
-        mixerSuite->GetTrackState(mixerRef, track, kind, &on);
-        mixerSuite->SetTrackState(mixerRef, track, kind, on ? 0 : 1);
+        host.SelectTrack(track);
+        host.SetTrackState(track, kind, host.TrackState(track, kind) == 0);
         return;
     }
     // On release the LED shows what the host made of the press (a host that notified the
     // change already set the same).
-    OrvexBool on = 0;
-    mixerSuite->GetTrackState(mixerRef, track, kind, &on);
-    setTrackStateLed(strip, kind, on != 0);
+    setTrackStateLed(strip, kind, host.TrackState(track, kind) != 0);
 }
 
 void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
@@ -310,7 +301,7 @@ void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
     const std::int32_t track = trackOfChannel(channel);
     if (track == 0) return;
     if (pressed) {
-        if (channel < trackCount && mixerSuite != nullptr) mixerSuite->SelectTrack(mixerRef, track);
+        if (channel < trackCount) host.SelectTrack(track);
         return;
     }
     // As the selection's notification would set it.
@@ -318,49 +309,47 @@ void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
 }
 
 void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
-    if (!pressed || mixerSuite == nullptr) return;
+    if (!pressed) return;
     const ParamSet set = activeParamSet();
     const std::uint32_t kind = Kind(set);
     const std::int64_t channel = std::int64_t{bankOffset} + strip;
     if (channel >= trackCount) return;
     const std::int32_t track = trackOfChannel(channel);
     if (track == 0) return;
-    std::uint32_t count = 0;
-    if (mixerSuite->GetParameterCount(mixerRef, track, kind, &count) != errNone || count == 0) return;
-    mixerSuite->SelectTrack(mixerRef, track);
+    const std::uint32_t count = host.ParameterCount(track, kind).value_or(0);
+    if (count == 0) return;
+    host.SelectTrack(track);
     if (selectedTrack == 0 || !showsParameters()) return;
     if (strip / 8 >= devices.size()) return;
     auto slots = devices[strip / 8].paramSlots.find(set);
     if (slots == devices[strip / 8].paramSlots.end()) return;
     std::uint32_t& index = slots->second.paramIndex[strip % 8];
     index = index + 1 >= count ? 0 : index + 1;
-    float value = 0.0f;
-    if (mixerSuite->GetParameterValue(mixerRef, track, kind, index, &value) != errNone) return;
-    slots->second.lastValue[strip % 8] = value;
+    const std::optional<float> value = host.ParameterValue(track, kind, index);
+    if (!value) return;
+    slots->second.lastValue[strip % 8] = *value;
     refreshText();
 }
 
 void MackieControlSurface::onTransportButton(std::uint8_t key, bool pressed) {
-    if (transportSuite == nullptr) return;
-    const auto* t = transportSuite;
+    if (!host.HasTransport()) return;
     switch (key) {
     case note::kRewind:
-        pressed ? t->RewindPressed(transportRef) : t->RewindReleased(transportRef);
+        host.Rewind(pressed);
         break;
     case note::kFastForward:
-        pressed ? t->FastForwardPressed(transportRef) : t->FastForwardReleased(transportRef);
+        host.FastForward(pressed);
         break;
     case note::kStop:
-        if (pressed) t->Stop(transportRef);
+        if (pressed) host.Stop();
         break;
     case note::kPlay:
     case note::kRecord: {
         if (pressed) {
-            key == note::kPlay ? t->Play(transportRef) : t->Record(transportRef);
+            key == note::kPlay ? host.Play() : host.Record();
             break;
         }
-        OrvexBool on = 0;
-        key == note::kPlay ? t->IsPlaying(transportRef, &on) : t->IsRecording(transportRef, &on);
+        const OrvexBool on = (key == note::kPlay ? host.IsPlaying() : host.IsRecording()).value_or(0);
         setMasterLed(key, on ? protocol::kLedOn : protocol::kLedOff);
         break;
     }
@@ -371,12 +360,11 @@ void MackieControlSurface::onTransportButton(std::uint8_t key, bool pressed) {
 
 void MackieControlSurface::onBankButton(std::int32_t step, bool pressed) {
     // The offset itself changes when the host reports its new first channel.
-    if (pressed && mixerSuite != nullptr) mixerSuite->MoveBank(mixerRef, step);
+    if (pressed) host.MoveBank(step);
 }
 
 void MackieControlSurface::onCursorButton(std::int32_t dx, std::int32_t dy, bool pressed) {
-    if (commandSuite == nullptr) return;
-    commandSuite->CursorKey(commandRef, pressed ? 1 : 0, dx, dy, zoomMode ? 1 : 0);
+    host.CursorKey(pressed, dx, dy, zoomMode);
 }
 
 void MackieControlSurface::onZoomButton(bool pressed) {
@@ -392,7 +380,7 @@ void MackieControlSurface::onScrubButton(bool pressed) {
 }
 
 void MackieControlSurface::onAssignmentButton(AssignmentMode mode, bool pressed) {
-    if (!pressed || mixerSuite == nullptr) return;
+    if (!pressed || !host.HasMixer()) return;
     switch (mode) {
     case AssignmentMode::Track:
         setAssignmentMode(AssignmentMode::Track);
@@ -403,11 +391,10 @@ void MackieControlSurface::onAssignmentButton(AssignmentMode mode, bool pressed)
     case AssignmentMode::Eq:
         // A second press of EQ switches the selected track's EQ instead.
         if (vpotMode == AssignmentMode::Eq && selectedTrack != 0) {
-            OrvexBool on = 0;
-            if (mixerSuite->GetTrackOption(mixerRef, selectedTrack, kTrackOptionEq, &on) == errNone)
-                mixerSuite->SetTrackOption(mixerRef, selectedTrack, kTrackOptionEq, on ? 0 : 1);
+            if (const std::optional<OrvexBool> on = host.TrackOption(selectedTrack, kTrackOptionEq))
+                host.SetTrackOption(selectedTrack, kTrackOptionEq, *on == 0);
         } else {
-            mixerSuite->ChooseAssignment(mixerRef, kHostEqAssignment, 1);
+            host.ChooseAssignment(kHostEqAssignment, true);
             setAssignmentMode(AssignmentMode::Eq);
         }
         break;
@@ -417,13 +404,12 @@ void MackieControlSurface::onAssignmentButton(AssignmentMode mode, bool pressed)
 }
 
 void MackieControlSurface::onHostFlagButton(bool pressed) {
-    if (!pressed || hostKind != HostFamily::CommandIds || mixerRef == 0 || mixerSuite == nullptr) return;
-    OrvexBool on = 0;
-    if (mixerSuite->GetHostFlag(mixerRef, &on) == errNone) mixerSuite->SetHostFlag(mixerRef, on ? 0 : 1);
+    if (!pressed || hostKind != HostFamily::CommandIds || !host.HasMixerHandle()) return;
+    if (const std::optional<OrvexBool> on = host.HostFlag()) host.SetHostFlag(*on == 0);
 }
 
 void MackieControlSurface::onTrackViewButton(bool pressed) {
-    if (!pressed || hostReference == nullptr || vpotMode != AssignmentMode::Track) return;
+    if (!pressed || !host.Bound() || vpotMode != AssignmentMode::Track) return;
     // Volume, channel number, meters, and round again.
     switch (trackViewMode) {
     case TrackView::Volume:
@@ -439,16 +425,15 @@ void MackieControlSurface::onTrackViewButton(bool pressed) {
 }
 
 void MackieControlSurface::onAutomationReadOff(bool pressed) {
-    if (!pressed || selectedTrack == 0 || mixerSuite == nullptr) return;
-    std::uint32_t mode = 0;
-    mixerSuite->GetAutomationMode(mixerRef, selectedTrack, &mode);
+    if (!pressed || selectedTrack == 0 || !host.HasMixer()) return;
+    const std::uint32_t mode = host.AutomationMode(selectedTrack);
     const AutomationMode next = mode == Kind(AutomationMode::Read) ? AutomationMode::Off : AutomationMode::Read;
-    mixerSuite->SetAutomationMode(mixerRef, selectedTrack, Kind(next));
+    host.SetAutomationMode(selectedTrack, Kind(next));
 }
 
 void MackieControlSurface::onAutomationButton(std::uint32_t mode, bool pressed) {
-    if (!pressed || selectedTrack == 0 || mixerSuite == nullptr) return;
-    mixerSuite->SetAutomationMode(mixerRef, selectedTrack, mode);
+    if (!pressed || selectedTrack == 0) return;
+    host.SetAutomationMode(selectedTrack, mode);
 }
 
 } // namespace mackiecontroller

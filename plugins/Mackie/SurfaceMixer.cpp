@@ -106,13 +106,11 @@ std::uint16_t MackieControlSurface::faderPositionFor(float decibels) const {
 void MackieControlSurface::rebuildChannelMaps() {
     channelByTrack.clear();
     trackByChannel.clear();
-    if (mixerSuite == nullptr) return;
-    OrvexTrackId master = 0;
-    mixerSuite->GetMasterTrack(mixerRef, &master);
+    if (!host.HasMixer()) return;
+    const OrvexTrackId master = host.MasterTrack();
     const std::uint32_t walked = std::min(trackCount, kMaxHostChannels);
     for (std::uint32_t i = 0; i < walked; ++i) {
-        OrvexTrackId track = 0;
-        mixerSuite->GetChannelTrack(mixerRef, static_cast<std::int32_t>(i), &track);
+        const OrvexTrackId track = host.ChannelTrack(static_cast<std::int32_t>(i));
         if (track == 0 || track == master) continue;   // a hole in the channel list
         trackByChannel[static_cast<std::int32_t>(i)] = track;
         channelByTrack[track] = static_cast<std::int32_t>(i);
@@ -142,26 +140,24 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
     using vekcore::utility::HighPrecisionTime;
     const std::uint64_t now = HighPrecisionTime::GetTickCount();
 
-    if (mixerSuite != nullptr) {
+    if (host.HasMixer()) {
         const double sinceMeters =
             now >= lastMeterTime ? static_cast<double>(HighPrecisionTime::ConvertToNanos(now - lastMeterTime)) / 1e6 : 0.0;
         const bool meterTick = sinceMeters >= kMeterIntervalMs;
         if (meterTick) lastMeterTime = now;
 
         if (hostKind == HostFamily::CommandIds) {
-            OrvexBool flag = 0;
-            if (mixerSuite->GetHostFlag(mixerRef, &flag) == errNone && (flag != 0) != hostFlagLit) {
-                hostFlagLit = flag != 0;
+            const std::optional<OrvexBool> flag = host.HostFlag();
+            if (flag && (*flag != 0) != hostFlagLit) {
+                hostFlagLit = *flag != 0;
                 setMasterLed(note::kHostFlag, hostFlagLit ? protocol::kLedOn : protocol::kLedOff);
             }
         }
 
-        OrvexTrackId master = 0;
-        mixerSuite->GetMasterTrack(mixerRef, &master);
-        // Without a master track the master fader rests at the bottom, as a strip without one.
-        float masterDb = 0.0f;
-        if (master != 0 && mixerSuite->GetVolume(mixerRef, master, &masterDb) != errNone) masterDb = 0.0f;
-        const std::uint16_t masterFaderPosition = master != 0 ? faderPositionFor(masterDb) : 0;
+        // Without a master track the master fader rests at the bottom, as a strip without one;
+        // a volume the host cannot tell reads as 0 dB.
+        const OrvexTrackId master = host.MasterTrack();
+        const std::uint16_t masterFaderPosition = master != 0 ? faderPositionFor(host.Volume(master).value_or(0.0f)) : 0;
         // The V-pots' parameters are read every 20th tick, and at once when the strips change.
         const bool vpotTick = readParameters || tickCount % 20 == 0;
         const ParamSet set = activeParamSet();
@@ -177,11 +173,7 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
 
                 // A strip without a track rests at the bottom.
                 std::uint16_t position = 0;
-                if (visible && track != 0) {
-                    float db = 0.0f;
-                    if (mixerSuite->GetVolume(mixerRef, track, &db) != errNone) db = 0.0f;
-                    position = faderPositionFor(db);
-                }
+                if (visible && track != 0) position = faderPositionFor(host.Volume(track).value_or(0.0f));
                 if (position != device.picture.Fader(c)) {
                     // Not driven while the user holds it (see UnitState::HoldFader).
                     device.picture.SetFader(c, position);
@@ -191,11 +183,9 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
                 if (vpotTick && visible) {
                     auto slots = device.paramSlots.find(set);
                     if (slots != device.paramSlots.end()) {
-                        float value = 0.0f;
-                        if (mixerSuite->GetParameterValue(mixerRef, track, kind, slots->second.paramIndex[c], &value) ==
-                                errNone &&
-                            value != slots->second.lastValue[c]) {
-                            slots->second.lastValue[c] = value;
+                        const std::optional<float> value = host.ParameterValue(track, kind, slots->second.paramIndex[c]);
+                        if (value && *value != slots->second.lastValue[c]) {
+                            slots->second.lastValue[c] = *value;
                             drawLowerCell(strip);
                             setVPotRing(strip);
                         }
@@ -203,9 +193,7 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
                 }
 
                 if (meterTick && visible && track != 0) {
-                    float level = 0.0f;
-                    mixerSuite->GetLevel(mixerRef, track, kLevelLinear, &level);
-                    queueMeter(u, c, level);
+                    queueMeter(u, c, host.Level(track, kLevelLinear));
                 }
             }
         }
@@ -252,13 +240,8 @@ void MackieControlSurface::setTrackStateLeds() {
         for (std::uint8_t c = 0; c < 8; ++c) {
             const std::int32_t track = trackOfChannel(std::int64_t{bankOffset} + 8 * u + c);
             bool state[3] = {false, false, false};
-            if (track != 0 && mixerSuite != nullptr) {
-                for (std::uint32_t kind = 0; kind < 3; ++kind) {
-                    OrvexBool on = 0;
-                    mixerSuite->GetTrackState(mixerRef, track, kind, &on);
-                    state[kind] = on == 1;
-                }
-            }
+            if (track != 0 && host.HasMixer())
+                for (std::uint32_t kind = 0; kind < 3; ++kind) state[kind] = host.TrackState(track, kind) == 1;
             for (std::uint32_t kind = 0; kind < 3; ++kind) setTrackStateLed(8 * u + c, kind, state[kind]);
         }
     }
@@ -312,14 +295,10 @@ void MackieControlSurface::refreshPictures() {
     // The selected track's automation mode, and play and record as the host has them now.
     for (std::uint32_t mode = 0; mode <= Kind(AutomationMode::Write); ++mode)
         setAutomationLed(mode, selectedTrack != 0 && mode == selectedAutomationMode);
-    if (transportSuite != nullptr) {
-        OrvexBool on = 0;
-        if (transportSuite->IsPlaying != nullptr && transportSuite->IsPlaying(transportRef, &on) == errNone)
-            setMasterLed(note::kPlay, on != 0 ? protocol::kLedOn : protocol::kLedOff);
-        on = 0;
-        if (transportSuite->IsRecording != nullptr && transportSuite->IsRecording(transportRef, &on) == errNone)
-            setMasterLed(note::kRecord, on != 0 ? protocol::kLedOn : protocol::kLedOff);
-    }
+    if (const std::optional<OrvexBool> playing = host.IsPlaying())
+        setMasterLed(note::kPlay, *playing != 0 ? protocol::kLedOn : protocol::kLedOff);
+    if (const std::optional<OrvexBool> recording = host.IsRecording())
+        setMasterLed(note::kRecord, *recording != 0 ? protocol::kLedOn : protocol::kLedOff);
 }
 
 void MackieControlSurface::repaintUnit(std::uint32_t unit) {
@@ -359,7 +338,7 @@ OrvexErr MackieControlSurface::GetChannelCount(std::uint32_t* outCount) {
 
 OrvexErr MackieControlSurface::TrackChanged(std::int32_t track, std::int32_t changeKind) {
     EntryScope scope(*this);
-    if (mixerSuite == nullptr) return errNone;
+    if (!host.HasMixer()) return errNone;
     const std::int64_t channel = channelOfTrack(track);
     const std::int64_t strip = channel - std::int64_t{bankOffset};
     if (strip < 0 || strip >= channelCount) return errNone;
@@ -367,9 +346,8 @@ OrvexErr MackieControlSurface::TrackChanged(std::int32_t track, std::int32_t cha
         drawUpperCell(static_cast<std::uint32_t>(strip));
     } else if (changeKind == static_cast<std::int32_t>(TrackChange::Parameters)) {
         if (channel >= trackCount || track == 0) return errNone;
-        std::uint32_t count = 0;
-        if (mixerSuite->GetParameterCount(mixerRef, track, Kind(ParamSet::PanPlugIn), &count) != errNone || count == 0)
-            return errNone;
+        const std::uint32_t count = host.ParameterCount(track, Kind(ParamSet::PanPlugIn)).value_or(0);
+        if (count == 0) return errNone;
         SurfaceDevice& device = devices[static_cast<std::size_t>(strip / 8)];
         auto slots = device.paramSlots.find(ParamSet::PanPlugIn);
         if (slots == device.paramSlots.end()) return errNone;
@@ -382,9 +360,8 @@ OrvexErr MackieControlSurface::TrackChanged(std::int32_t track, std::int32_t cha
 
 OrvexErr MackieControlSurface::SelectionChanged() {
     EntryScope scope(*this);
-    if (mixerSuite == nullptr) return errNone;
-    OrvexTrackId track = 0;
-    mixerSuite->GetSelectedTrack(mixerRef, &track);
+    if (!host.HasMixer()) return errNone;
+    const OrvexTrackId track = host.SelectedTrack();
     if (track == selectedTrack) return errNone;
     selectedTrack = track;
     setSelectLeds();
@@ -392,9 +369,7 @@ OrvexErr MackieControlSurface::SelectionChanged() {
     // The old mode's LED goes off even when nothing is selected any more.
     setAutomationLed(selectedAutomationMode, false);
     if (track != 0) {
-        std::uint32_t mode = 0;
-        mixerSuite->GetAutomationMode(mixerRef, track, &mode);
-        selectedAutomationMode = mode;
+        selectedAutomationMode = host.AutomationMode(track);
         setAutomationLed(selectedAutomationMode, true);
     }
     return errNone;
@@ -403,7 +378,7 @@ OrvexErr MackieControlSurface::SelectionChanged() {
 OrvexErr MackieControlSurface::SetTrackState(std::int32_t track, std::uint32_t kind, bool on) {
     if (kind > 2) return errBadParameter;
     EntryScope scope(*this);
-    if (mixerSuite == nullptr) return errNone;
+    if (!host.HasMixer()) return errNone;
     const std::int64_t strip = channelOfTrack(track) - std::int64_t{bankOffset};
     if (channelOfTrack(track) < 0 || strip < 0 || strip >= std::int64_t{8} * static_cast<std::int64_t>(devices.size()))
         return errNone;

@@ -44,23 +44,6 @@ std::string CellText(const std::u16string& text) {
 
 } // namespace
 
-std::u16string MackieControlSurface::readMixerText(std::int32_t track, bool parameter, std::uint32_t kind,
-                                                   std::uint32_t index, std::uint32_t maxLength, bool valueText) {
-    if (mixerSuite == nullptr) return {};
-    OrvexString text = nullptr;
-    OrvexErr err;
-    if (!parameter)
-        err = mixerSuite->GetTrackName(mixerRef, track, maxLength, &text);
-    else if (valueText)
-        err = mixerSuite->GetParameterValueText(mixerRef, track, kind, index, maxLength, &text);
-    else
-        err = mixerSuite->GetParameterName(mixerRef, track, kind, index, maxLength, &text);
-    std::u16string result;
-    if (err == errNone) result = ReadHostString(stringSuite, &text);
-    if (text != nullptr && stringSuite != nullptr) stringSuite->DisposeString(&text);
-    return result;
-}
-
 void MackieControlSurface::drawUpperCell(std::uint32_t strip) {
     const std::uint32_t unit = strip / 8;
     if (unit >= devices.size()) return;
@@ -71,11 +54,11 @@ void MackieControlSurface::drawUpperCell(std::uint32_t strip) {
 
     std::u16string text;
     if (vpotMode == AssignmentMode::Track) {
-        if (channel < trackCount) text = readMixerText(track, false, 0, 0, kCellWidth, false);
+        if (channel < trackCount) text = host.TrackName(track, kCellWidth);
     } else if (showsParameters()) {
         auto slots = device.paramSlots.find(activeParamSet());
         if (channel < trackCount && slots != device.paramSlots.end())
-            text = readMixerText(track, true, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth, false);
+            text = host.ParameterName(track, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth);
     }
     device.picture.SetLcd(protocol::kLcdUpperLine, CellColumn(c), CellText(text), kCellWidth);
 }
@@ -90,18 +73,19 @@ void MackieControlSurface::drawLowerCell(std::uint32_t strip) {
     const std::int32_t track = trackOfChannel(channel);
 
     std::string cell;
-    if (channel < trackCount && track != 0 && mixerSuite != nullptr) {
+    if (channel < trackCount && track != 0 && host.HasMixer()) {
         if (vpotMode == AssignmentMode::Track && device.stripValueMode[c] == TrackView::Volume) {
             float decibels = 0.0f;
             bool known = true;
             if (hostKind != HostFamily::DottedNames) {
-                known = mixerSuite->GetVolume(mixerRef, track, &decibels) == errNone;
+                const std::optional<float> volume = host.Volume(track);
+                known = volume.has_value();
+                decibels = volume.value_or(0.0f);
             } else {
                 // This host family reports the volume as a normalised value on its own curve.
                 static const vekcore::utility::FaderTranslator<float> hostVolumeLaw(0.65f, 15.0f);
-                float value = 0.0f;
-                if (mixerSuite->GetParameterValue(mixerRef, track, Kind(ParamSet::Volume), 0, &value) == errNone)
-                    decibels = hostVolumeLaw.GetDecibelValue(value);
+                if (const std::optional<float> value = host.ParameterValue(track, Kind(ParamSet::Volume), 0))
+                    decibels = hostVolumeLaw.GetDecibelValue(*value);
             }
             if (known) cell = VolumeText(decibels);
         } else if (vpotMode == AssignmentMode::Track && device.stripValueMode[c] == TrackView::ChannelNumber) {
@@ -110,7 +94,7 @@ void MackieControlSurface::drawLowerCell(std::uint32_t strip) {
             auto slots = device.paramSlots.find(activeParamSet());
             if (slots != device.paramSlots.end())
                 cell = CellText(
-                    readMixerText(track, true, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth, true));
+                    host.ParameterValueText(track, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth));
         }
     }
     device.picture.SetLcd(protocol::kLcdLowerLine, CellColumn(c), cell, kCellWidth);

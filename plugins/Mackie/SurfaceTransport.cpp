@@ -36,7 +36,7 @@ OrvexErr MackieControlSurface::SetFastForwarding(bool fastForwarding) {
 
 OrvexErr MackieControlSurface::SetTimeDisplay(std::uint32_t format, OrvexString* text) {
     EntryScope scope(*this);
-    const std::string time = text != nullptr ? ToUnitText(ReadHostString(stringSuite, text)) : std::string();
+    const std::string time = text != nullptr ? ToUnitText(ReadHostString(host.Strings(), text)) : std::string();
     const TimeFormat timeFormat = static_cast<TimeFormat>(format);
     timeDigits = TimeDisplayDigits(timeFormat, time);
     // SMPTE and BEATS light for their formats; an unknown format leaves them as they were.
