@@ -75,8 +75,6 @@ MackieControlSurface::~MackieControlSurface() {
     {
         Lock lock(stateMutex);
         assignments.clear();
-        trackByChannel.clear();
-        channelByTrack.clear();
         messageHandlers.clear();
         buttonHandlers.clear();
         devices.clear();

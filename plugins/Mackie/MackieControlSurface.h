@@ -17,6 +17,7 @@
 #include <boost/thread/lock_guard.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 
+#include "Bank.h"
 #include "DeviceConfig.h"
 #include "HostSuites.h"
 #include "MackieProtocol.h"
@@ -165,9 +166,9 @@ private:
     void onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb);
     void onFaderTouch(std::uint32_t strip, bool pressed);
     void onMasterTouch(std::uint32_t unit, bool pressed);
-    void onTrackStateButton(std::uint32_t strip, std::uint32_t kind, bool pressed);
-    void onSelectButton(std::uint32_t strip, bool pressed);
-    void onVPotPush(std::uint32_t strip, bool pressed);
+    void onTrackStateButton(std::uint32_t stripIndex, std::uint32_t kind, bool pressed);
+    void onSelectButton(std::uint32_t stripIndex, bool pressed);
+    void onVPotPush(std::uint32_t stripIndex, bool pressed);
     void onTransportButton(std::uint8_t key, bool pressed);
     void onBankButton(std::int32_t step, bool pressed);
     void onCursorButton(std::int32_t dx, std::int32_t dy, bool pressed);
@@ -190,10 +191,7 @@ private:
     void sendCommand(std::uint32_t unit, const protocol::Message& message);
     void setLed(std::uint32_t unit, std::uint8_t note, std::uint8_t velocity);
     void setMasterLed(std::uint8_t note, std::uint8_t velocity);
-    std::int32_t trackOfChannel(std::int64_t channel) const;
-    std::int64_t channelOfTrack(std::int32_t track) const;
     std::uint16_t faderPositionFor(float decibels) const;
-    void rebuildChannelMaps();
     void fullRefresh();
     void runUpdateTick(bool readParameters = false);
     void queueMeter(std::uint32_t unit, std::uint8_t channel, float level);
@@ -253,15 +251,12 @@ private:
     bool metersOnLcd = false;
     std::uint32_t selectedAutomationMode = 0;
     std::uint32_t tickCount = 0;
-    std::uint32_t bankOffset = 0;
     double jogLastTime = 0.0;
     double jogAcceleration = 1.0;
     std::int32_t jogLastDelta = 0;
     TrackView trackViewMode = TrackView::ChannelNumber;
     std::uint64_t lastMeterTime;
-    std::uint32_t trackCount = 0;
-    std::map<std::int32_t, std::int32_t> channelByTrack;
-    std::map<std::int32_t, std::int32_t> trackByChannel;
+    Bank bank;
     std::map<std::uint32_t, Assignment> assignments;
     std::atomic<bool> suspended{false};
     std::atomic<bool> active{true};

@@ -224,32 +224,29 @@ void MackieControlSurface::onJog(std::uint8_t value) {
 void MackieControlSurface::onVPotTurn(std::uint32_t unit, std::uint8_t controller, std::uint8_t value) {
     // Controllers 18..1F would address the next unit's strips; only 10..17 are V-pots.
     if ((controller & 0x0F) > 7) return;
-    const std::uint32_t strip = 8 * unit + (controller & 0x0F);
-    const std::int64_t channel = std::int64_t{bankOffset} + strip;
+    const StripRef strip = bank.Strip(8 * unit + (controller & 0x0F));
     float delta = static_cast<float>(value & 0x0F);
     if (CounterClockwise(value)) delta = -delta;
 
-    const std::int32_t track = trackOfChannel(channel);
-    if (track == 0) return;
-    host.SelectTrack(track);
+    if (strip.track == 0) return;
+    host.SelectTrack(strip.track);
     const ParamSet set = activeParamSet();
     const std::uint32_t kind = Kind(set);
-    if (channel >= trackCount) return;
+    if (!strip.visible) return;
     auto slots = devices[unit].paramSlots.find(set);
     if (slots == devices[unit].paramSlots.end()) return;
-    const std::uint32_t index = slots->second.paramIndex[strip % 8];
-    host.TouchParameter(track, kind, index, true);
-    host.NudgeParameter(track, kind, index, delta);
-    host.TouchParameter(track, kind, index, false);
+    const std::uint32_t index = slots->second.paramIndex[strip.index];
+    host.TouchParameter(strip.track, kind, index, true);
+    host.NudgeParameter(strip.track, kind, index, delta);
+    host.TouchParameter(strip.track, kind, index, false);
 }
 
 void MackieControlSurface::onFaderMove(std::uint32_t strip, std::uint8_t lsb, std::uint8_t msb) {
     const std::uint32_t value = (std::uint32_t{msb} << 7) | (lsb & 0x7F);
     const float position = static_cast<float>(value) / protocol::kFaderMax;
     const float decibels = faderLaw.GetDecibelValue(position);
-    const std::int64_t channel = std::int64_t{bankOffset} + strip;
-    if (channel >= trackCount) return;
-    host.SetVolume(trackOfChannel(channel), decibels);
+    const StripRef ref = bank.Strip(strip);
+    if (ref.visible) host.SetVolume(ref.track, decibels);
 }
 
 void MackieControlSurface::onMasterFaderMove(std::uint8_t lsb, std::uint8_t msb) {
@@ -264,14 +261,14 @@ void MackieControlSurface::onFaderTouch(std::uint32_t strip, bool pressed) {
     // Let go, the unit's servo returns the fader to the last position it was sent: the next
     // flush sends where the host has it now, if that moved meanwhile.
     if (strip / 8 < devices.size()) devices[strip / 8].picture.HoldFader(strip % 8, pressed);
-    const std::int64_t channel = std::int64_t{bankOffset} + strip;
-    if (channel >= trackCount) return;
+    const StripRef ref = bank.Strip(strip);
+    if (!ref.visible) return;
     if (trackViewMode == TrackView::ChannelNumber && strip / 8 < devices.size()) {
         // A touched fader shows its volume in the lower cell until it is let go.
         devices[strip / 8].stripValueMode[strip % 8] = pressed ? TrackView::Volume : TrackView::ChannelNumber;
         drawLowerCell(strip);
     }
-    host.TouchParameter(trackOfChannel(channel), Kind(ParamSet::Volume), 0, pressed);
+    host.TouchParameter(ref.track, Kind(ParamSet::Volume), 0, pressed);
 }
 
 void MackieControlSurface::onMasterTouch(std::uint32_t unit, bool pressed) {
@@ -281,53 +278,50 @@ void MackieControlSurface::onMasterTouch(std::uint32_t unit, bool pressed) {
     if (master != 0) host.TouchParameter(master, Kind(ParamSet::Volume), 0, pressed);
 }
 
-void MackieControlSurface::onTrackStateButton(std::uint32_t strip, std::uint32_t kind, bool pressed) {
-    const std::int64_t channel = std::int64_t{bankOffset} + strip;
-    const std::int32_t track = trackOfChannel(channel);
-    if (track == 0 || !host.HasMixer()) return;
+void MackieControlSurface::onTrackStateButton(std::uint32_t stripIndex, std::uint32_t kind, bool pressed) {
+    const StripRef strip = bank.Strip(stripIndex);
+    if (strip.track == 0 || !host.HasMixer()) return;
     if (pressed) {
-        if (channel >= trackCount) return;
-        host.SelectTrack(track);
-        host.SetTrackState(track, kind, host.TrackState(track, kind) == 0);
+        if (!strip.visible) return;
+        host.SelectTrack(strip.track);
+        host.SetTrackState(strip.track, kind, host.TrackState(strip.track, kind) == 0);
         return;
     }
     // On release the LED shows what the host made of the press (a host that notified the
     // change already set the same).
-    setTrackStateLed(strip, kind, host.TrackState(track, kind) != 0);
+    setTrackStateLed(stripIndex, kind, host.TrackState(strip.track, kind) != 0);
 }
 
-void MackieControlSurface::onSelectButton(std::uint32_t strip, bool pressed) {
-    const std::int64_t channel = std::int64_t{bankOffset} + strip;
-    const std::int32_t track = trackOfChannel(channel);
-    if (track == 0) return;
+void MackieControlSurface::onSelectButton(std::uint32_t stripIndex, bool pressed) {
+    const StripRef strip = bank.Strip(stripIndex);
+    if (strip.track == 0) return;
     if (pressed) {
-        if (channel < trackCount) host.SelectTrack(track);
+        if (strip.visible) host.SelectTrack(strip.track);
         return;
     }
     // As the selection's notification would set it.
-    setLed(strip / 8, StripNote(note::kSelect, strip % 8), track == selectedTrack ? protocol::kLedOn : protocol::kLedOff);
+    setLed(strip.unit, StripNote(note::kSelect, strip.index),
+           strip.track == selectedTrack ? protocol::kLedOn : protocol::kLedOff);
 }
 
-void MackieControlSurface::onVPotPush(std::uint32_t strip, bool pressed) {
+void MackieControlSurface::onVPotPush(std::uint32_t stripIndex, bool pressed) {
     if (!pressed) return;
     const ParamSet set = activeParamSet();
     const std::uint32_t kind = Kind(set);
-    const std::int64_t channel = std::int64_t{bankOffset} + strip;
-    if (channel >= trackCount) return;
-    const std::int32_t track = trackOfChannel(channel);
-    if (track == 0) return;
-    const std::uint32_t count = host.ParameterCount(track, kind).value_or(0);
+    const StripRef strip = bank.Strip(stripIndex);
+    if (!strip.visible || strip.track == 0) return;
+    const std::uint32_t count = host.ParameterCount(strip.track, kind).value_or(0);
     if (count == 0) return;
-    host.SelectTrack(track);
+    host.SelectTrack(strip.track);
     if (selectedTrack == 0 || !showsParameters()) return;
-    if (strip / 8 >= devices.size()) return;
-    auto slots = devices[strip / 8].paramSlots.find(set);
-    if (slots == devices[strip / 8].paramSlots.end()) return;
-    std::uint32_t& index = slots->second.paramIndex[strip % 8];
+    if (strip.unit >= devices.size()) return;
+    auto slots = devices[strip.unit].paramSlots.find(set);
+    if (slots == devices[strip.unit].paramSlots.end()) return;
+    std::uint32_t& index = slots->second.paramIndex[strip.index];
     index = index + 1 >= count ? 0 : index + 1;
-    const std::optional<float> value = host.ParameterValue(track, kind, index);
+    const std::optional<float> value = host.ParameterValue(strip.track, kind, index);
     if (!value) return;
-    slots->second.lastValue[strip % 8] = *value;
+    slots->second.lastValue[strip.index] = *value;
     refreshText();
 }
 

@@ -26,10 +26,6 @@ std::uint8_t AutomationLed(std::uint32_t mode) {
 
 constexpr double kMeterIntervalMs = 150.0;
 
-// The channel walk asks the host once per channel. No host has more channels than this; a
-// count beyond it (up to four billion) would hold the host's thread for hours, so the channels
-// past it stay empty strips.
-constexpr std::uint32_t kMaxHostChannels = 65536;
 
 } // namespace
 
@@ -84,18 +80,7 @@ void MackieControlSurface::setMasterLed(std::uint8_t note, std::uint8_t velocity
         if (device.IsMaster()) device.picture.SetLed(note, velocity);
 }
 
-// ---- channel maps ---------------------------------------------------------------------
-
-std::int32_t MackieControlSurface::trackOfChannel(std::int64_t channel) const {
-    if (channel < 0 || channel > INT32_MAX) return 0;
-    auto it = trackByChannel.find(static_cast<std::int32_t>(channel));
-    return it == trackByChannel.end() ? 0 : it->second;
-}
-
-std::int64_t MackieControlSurface::channelOfTrack(std::int32_t track) const {
-    auto it = channelByTrack.find(track);
-    return it == channelByTrack.end() ? -1 : it->second;
-}
+// ---- fader positions ------------------------------------------------------------------
 
 std::uint16_t MackieControlSurface::faderPositionFor(float decibels) const {
     const double position = static_cast<double>(faderLaw.GetNormalizedValue(decibels)) * protocol::kFaderMax;
@@ -103,27 +88,13 @@ std::uint16_t MackieControlSurface::faderPositionFor(float decibels) const {
     return static_cast<std::uint16_t>(std::min(position, double{protocol::kFaderMax}));
 }
 
-void MackieControlSurface::rebuildChannelMaps() {
-    channelByTrack.clear();
-    trackByChannel.clear();
-    if (!host.HasMixer()) return;
-    const OrvexTrackId master = host.MasterTrack();
-    const std::uint32_t walked = std::min(trackCount, kMaxHostChannels);
-    for (std::uint32_t i = 0; i < walked; ++i) {
-        const OrvexTrackId track = host.ChannelTrack(static_cast<std::int32_t>(i));
-        if (track == 0 || track == master) continue;   // a hole in the channel list
-        trackByChannel[static_cast<std::int32_t>(i)] = track;
-        channelByTrack[track] = static_cast<std::int32_t>(i);
-    }
-}
-
 void MackieControlSurface::fullRefresh() {
     for (SurfaceDevice& device : devices) device.stripValueMode.fill(trackViewMode);
-    rebuildChannelMaps();
+    bank.Rebuild(host);
     // Strips the bank left without a track go dark; their parameter is read again once one
     // lands there.
     for (std::uint32_t strip = 0; strip < 8 * devices.size(); ++strip) {
-        if (trackOfChannel(std::int64_t{bankOffset} + strip) != 0) continue;
+        if (bank.Strip(strip).track != 0) continue;
         for (auto& slots : devices[strip / 8].paramSlots) slots.second.lastValue[strip % 8] = -1.0f;
     }
     for (std::uint32_t u = 0; u < devices.size(); ++u) setMeterModes(u, metersOnLcd);
@@ -167,9 +138,9 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
             SurfaceDevice& device = devices[u];
             for (std::uint8_t c = 0; c < 8; ++c) {
                 const std::uint32_t strip = 8 * u + c;
-                const std::int64_t channel = std::int64_t{bankOffset} + strip;
-                const bool visible = channel < trackCount;
-                const std::int32_t track = trackOfChannel(channel);
+                const StripRef ref = bank.Strip(strip);
+                const bool visible = ref.visible;
+                const OrvexTrackId track = ref.track;
 
                 // A strip without a track rests at the bottom.
                 std::uint16_t position = 0;
@@ -222,7 +193,7 @@ void MackieControlSurface::setVPotRing(std::uint32_t strip) {
     const bool ringMode = vpotMode != AssignmentMode::Eq;   // the ring is dark in EQ mode
     const float last = devices[unit].paramSlots[ParamSet::PanPlugIn].lastValue[c];
     // A parameter never read (its value still the -1 it starts with) leaves the ring dark.
-    if (ringMode && trackOfChannel(std::int64_t{bankOffset} + strip) != 0 && last >= 0.0f) {
+    if (ringMode && bank.Strip(strip).track != 0 && last >= 0.0f) {
         // Dot mode, one of the 11 LEDs: 0.0 lights the first, 1.0 the last; a host value
         // beyond 1.0 stays on the last.
         const double v = static_cast<double>(last) * 10.0 + 0.5 + 1.0;
@@ -238,7 +209,7 @@ void MackieControlSurface::setAllVPotRings() {
 void MackieControlSurface::setTrackStateLeds() {
     for (std::uint32_t u = 0; u < devices.size(); ++u) {
         for (std::uint8_t c = 0; c < 8; ++c) {
-            const std::int32_t track = trackOfChannel(std::int64_t{bankOffset} + 8 * u + c);
+            const OrvexTrackId track = bank.Strip(8 * u + c).track;
             bool state[3] = {false, false, false};
             if (track != 0 && host.HasMixer())
                 for (std::uint32_t kind = 0; kind < 3; ++kind) state[kind] = host.TrackState(track, kind) == 1;
@@ -255,9 +226,10 @@ void MackieControlSurface::setTrackStateLed(std::uint32_t strip, std::uint32_t k
 }
 
 void MackieControlSurface::setSelectLeds() {
-    const std::int64_t selectedStrip =
-        selectedTrack != 0 ? channelOfTrack(selectedTrack) - std::int64_t{bankOffset} : -1;
-    for (std::uint32_t strip = 0; strip / 8 < devices.size(); ++strip) {
+    const std::uint32_t strips = static_cast<std::uint32_t>(8 * devices.size());
+    const std::optional<std::uint32_t> selectedStrip =
+        selectedTrack != 0 ? bank.StripOfTrack(selectedTrack, strips) : std::nullopt;
+    for (std::uint32_t strip = 0; strip < strips; ++strip) {
         const bool lit = strip == selectedStrip;
         setLed(strip / 8, StripNote(note::kSelect, strip % 8), lit ? protocol::kLedOn : protocol::kLedOff);
     }
@@ -274,7 +246,7 @@ void MackieControlSurface::setAutomationLed(std::uint32_t mode, bool on) {
 }
 
 void MackieControlSurface::refreshPictures() {
-    rebuildChannelMaps();
+    bank.Rebuild(host);
     for (std::uint32_t u = 0; u < devices.size(); ++u) {
         setMeterModes(u, metersOnLowerLine());
         if (!devices[u].IsMaster()) continue;
@@ -339,19 +311,19 @@ OrvexErr MackieControlSurface::GetChannelCount(std::uint32_t* outCount) {
 OrvexErr MackieControlSurface::TrackChanged(std::int32_t track, std::int32_t changeKind) {
     EntryScope scope(*this);
     if (!host.HasMixer()) return errNone;
-    const std::int64_t channel = channelOfTrack(track);
-    const std::int64_t strip = channel - std::int64_t{bankOffset};
-    if (strip < 0 || strip >= channelCount) return errNone;
+    const std::optional<std::uint32_t> stripIndex = bank.StripOfTrack(track, channelCount);
+    if (!stripIndex) return errNone;
+    const StripRef strip = bank.Strip(*stripIndex);
     if (changeKind == static_cast<std::int32_t>(TrackChange::Name)) {
-        drawUpperCell(static_cast<std::uint32_t>(strip));
+        drawUpperCell(strip.strip);
     } else if (changeKind == static_cast<std::int32_t>(TrackChange::Parameters)) {
-        if (channel >= trackCount || track == 0) return errNone;
+        if (!strip.visible || track == 0) return errNone;
         const std::uint32_t count = host.ParameterCount(track, Kind(ParamSet::PanPlugIn)).value_or(0);
         if (count == 0) return errNone;
-        SurfaceDevice& device = devices[static_cast<std::size_t>(strip / 8)];
+        SurfaceDevice& device = devices[strip.unit];
         auto slots = device.paramSlots.find(ParamSet::PanPlugIn);
         if (slots == device.paramSlots.end()) return errNone;
-        std::uint32_t& index = slots->second.paramIndex[strip % 8];
+        std::uint32_t& index = slots->second.paramIndex[strip.index];
         if (index >= count) index = 0;
         refreshText();
     }
@@ -379,10 +351,8 @@ OrvexErr MackieControlSurface::SetTrackState(std::int32_t track, std::uint32_t k
     if (kind > 2) return errBadParameter;
     EntryScope scope(*this);
     if (!host.HasMixer()) return errNone;
-    const std::int64_t strip = channelOfTrack(track) - std::int64_t{bankOffset};
-    if (channelOfTrack(track) < 0 || strip < 0 || strip >= std::int64_t{8} * static_cast<std::int64_t>(devices.size()))
-        return errNone;
-    setTrackStateLed(static_cast<std::uint32_t>(strip), kind, on);
+    const std::optional<std::uint32_t> strip = bank.StripOfTrack(track, static_cast<std::uint32_t>(8 * devices.size()));
+    if (strip) setTrackStateLed(*strip, kind, on);
     return errNone;
 }
 
@@ -398,15 +368,15 @@ OrvexErr MackieControlSurface::SetAutomationMode(std::int32_t track, std::uint32
 
 OrvexErr MackieControlSurface::SetFirstChannel(std::uint32_t firstChannel) {
     EntryScope scope(*this);
-    if (firstChannel == bankOffset) return errNone;
-    bankOffset = firstChannel;
+    if (firstChannel == bank.FirstChannel()) return errNone;
+    bank.SetFirstChannel(firstChannel);
     fullRefresh();
     return errNone;
 }
 
 OrvexErr MackieControlSurface::SetTrackCount(std::uint32_t count) {
     EntryScope scope(*this);
-    trackCount = count;
+    bank.SetTrackCount(count);
     fullRefresh();
     return errNone;
 }

@@ -49,16 +49,15 @@ void MackieControlSurface::drawUpperCell(std::uint32_t strip) {
     if (unit >= devices.size()) return;
     SurfaceDevice& device = devices[unit];
     const std::uint32_t c = strip % 8;
-    const std::int64_t channel = std::int64_t{bankOffset} + strip;
-    const std::int32_t track = trackOfChannel(channel);
+    const StripRef ref = bank.Strip(strip);
 
     std::u16string text;
     if (vpotMode == AssignmentMode::Track) {
-        if (channel < trackCount) text = host.TrackName(track, kCellWidth);
+        if (ref.visible) text = host.TrackName(ref.track, kCellWidth);
     } else if (showsParameters()) {
         auto slots = device.paramSlots.find(activeParamSet());
-        if (channel < trackCount && slots != device.paramSlots.end())
-            text = host.ParameterName(track, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth);
+        if (ref.visible && slots != device.paramSlots.end())
+            text = host.ParameterName(ref.track, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth);
     }
     device.picture.SetLcd(protocol::kLcdUpperLine, CellColumn(c), CellText(text), kCellWidth);
 }
@@ -69,11 +68,11 @@ void MackieControlSurface::drawLowerCell(std::uint32_t strip) {
     if (unit >= devices.size()) return;
     SurfaceDevice& device = devices[unit];
     const std::uint32_t c = strip % 8;
-    const std::int64_t channel = std::int64_t{bankOffset} + strip;
-    const std::int32_t track = trackOfChannel(channel);
+    const StripRef ref = bank.Strip(strip);
+    const OrvexTrackId track = ref.track;
 
     std::string cell;
-    if (channel < trackCount && track != 0 && host.HasMixer()) {
+    if (ref.visible && track != 0 && host.HasMixer()) {
         if (vpotMode == AssignmentMode::Track && device.stripValueMode[c] == TrackView::Volume) {
             float decibels = 0.0f;
             bool known = true;
@@ -89,7 +88,7 @@ void MackieControlSurface::drawLowerCell(std::uint32_t strip) {
             }
             if (known) cell = VolumeText(decibels);
         } else if (vpotMode == AssignmentMode::Track && device.stripValueMode[c] == TrackView::ChannelNumber) {
-            cell = ChannelNumberText(channel);
+            cell = ChannelNumberText(ref.channel);
         } else if (showsParameters()) {
             auto slots = device.paramSlots.find(activeParamSet());
             if (slots != device.paramSlots.end())
@@ -110,9 +109,9 @@ void MackieControlSurface::setMeterModes(std::uint32_t unit, bool on) {
     UnitState& picture = devices[unit].picture;
     bool stopped = false;
     for (std::uint8_t c = 0; c < 8; ++c) {
-        const std::int64_t channel = std::int64_t{bankOffset} + 8 * unit + c;
+        const StripRef strip = bank.Strip(8 * unit + c);
         // A strip with a track meters on the LCD with peak hold; the signal LED always works.
-        const bool meter = on && channel < trackCount && trackOfChannel(channel) != 0;
+        const bool meter = on && strip.visible && strip.track != 0;
         constexpr std::uint8_t kLcdMeter = protocol::kMeterSignalLed | protocol::kMeterPeakHold | protocol::kMeterOnLcd;
         stopped = stopped || (!meter && (picture.MeterMode(c) & protocol::kMeterOnLcd) != 0);
         picture.SetMeterMode(c, meter ? kLcdMeter : protocol::kMeterSignalLed);
