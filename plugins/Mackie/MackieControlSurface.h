@@ -22,6 +22,7 @@
 #include "HostSuites.h"
 #include "MackieProtocol.h"
 #include "SurfaceModes.h"
+#include "SysexCollector.h"
 #include "UnitState.h"
 #include "orvexsdk/BasicSuite.h"
 #include "orvexsdk/ControlSurfaceBases.h"
@@ -39,16 +40,6 @@ class ButtonNameTable;
 struct ParamSlots {
     std::array<std::uint32_t, 8> paramIndex{};
     std::array<float, 8> lastValue{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
-};
-
-// Collects one system-exclusive message of one unit across deliveries. Each unit has its own,
-// so an unfinished message of one unit never swallows another unit's input, and a message that
-// never ends is dropped at a size no real unit message comes near, instead of growing forever.
-struct SysexCollector {
-    static constexpr std::size_t kLimit = 512;
-    enum class State : std::uint8_t { Idle, Collecting, Discarding };
-    State state = State::Idle;
-    std::vector<std::uint8_t> buffer;
 };
 
 // One unit of the running chain: its ports, its picture and what its strips show.
@@ -159,7 +150,8 @@ private:
     void buildHandlers(std::uint32_t unit, bool master, std::size_t unitCount);
 
     // ---- input (SurfaceInput.cpp)
-    void collectSysex(std::uint32_t unit, const std::uint8_t* data, std::uint32_t length);
+    // A whole system-exclusive message from a unit (F0 up to the byte before F7).
+    void onSysex(std::uint32_t unit, std::span<const std::uint8_t> message);
     void onJog(std::uint8_t value);
     void onVPotTurn(std::uint32_t unit, std::uint8_t controller, std::uint8_t value);
     void onFaderMove(std::uint32_t strip, std::uint8_t lsb, std::uint8_t msb);

@@ -24,13 +24,8 @@ using protocol::StripNote;
 // Sign-and-magnitude encoders: bit 6 set turns counter-clockwise.
 constexpr bool CounterClockwise(std::uint8_t value) { return (value & 0x40) != 0; }
 
-// MIDI lets only real-time bytes (F8..FF) come between the bytes of a system-exclusive
-// message; any other status byte ends it, finished (F7) or not.
-constexpr bool IsRealTime(std::uint8_t byte) { return byte >= 0xF8; }
-constexpr bool IsStatus(std::uint8_t byte) { return (byte & 0x80) != 0; }
-
 // F0 00 00 66 m c ...: a message of the family from any of its models, command c.
-bool IsMackieSysex(const std::vector<std::uint8_t>& b, std::uint8_t command) {
+bool IsMackieSysex(std::span<const std::uint8_t> b, std::uint8_t command) {
     if (b.size() < 6) return false;
     const std::uint8_t model = b[4];
     return b[0] == protocol::kSysexStart && b[1] == 0x00 && b[2] == 0x00 && b[3] == 0x66 &&
@@ -106,19 +101,18 @@ bool MackieControlSurface::OnMidiMessage(std::uint64_t, const std::uint8_t* data
     if (unit >= devices.size() || length == 0 || data == nullptr) return true;
 
     SysexCollector& sysex = devices[unit].sysex;
-    if (sysex.state != SysexCollector::State::Idle) {
-        if (IsRealTime(data[0])) return true;   // may come in between; means nothing to us
-        if (!IsStatus(data[0]) || data[0] == protocol::kSysexEnd) {
-            collectSysex(unit, data, length);
+    if (sysex.Collecting()) {
+        if (IsRealTimeByte(data[0])) return true;   // may come in between; means nothing to us
+        if (SysexCollector::Continues(data[0])) {
+            if (const auto message = sysex.Collect(data, length)) onSysex(unit, *message);
             return true;
         }
         // The unit's message lost its F7 on the way: drop it and hear this one, so that a
         // lost byte never leaves the unit deaf until it sends system exclusive again.
-        sysex.state = SysexCollector::State::Idle;
-        sysex.buffer.clear();
+        sysex.Drop();
     }
     if (data[0] == protocol::kSysexStart) {
-        collectSysex(unit, data, length);
+        if (const auto message = sysex.Collect(data, length)) onSysex(unit, *message);
         return true;
     }
     if (length != 3) return true;
@@ -142,63 +136,29 @@ bool MackieControlSurface::OnMidiMessage(std::uint64_t, const std::uint8_t* data
     return true;
 }
 
-void MackieControlSurface::collectSysex(std::uint32_t unit, const std::uint8_t* data, std::uint32_t length) {
-    SysexCollector& sysex = devices[unit].sysex;
-    std::uint32_t i = 0;
-    if (sysex.state == SysexCollector::State::Idle) {   // the delivery begins with F0
-        sysex.state = SysexCollector::State::Collecting;
-        sysex.buffer.assign(1, data[0]);
-        i = 1;
-    }
-    for (; i < length; ++i) {
-        const std::uint8_t byte = data[i];
-        if (IsRealTime(byte)) continue;
-        if (IsStatus(byte) && byte != protocol::kSysexEnd) {
-            // Cut off by another message: nothing of it is used.
-            sysex.state = SysexCollector::State::Idle;
-            sysex.buffer.clear();
-            return;
-        }
-        if (byte != protocol::kSysexEnd) {
-            if (sysex.state == SysexCollector::State::Collecting) {
-                if (sysex.buffer.size() < SysexCollector::kLimit)
-                    sysex.buffer.push_back(byte);
-                else
-                    sysex.state = SysexCollector::State::Discarding;   // no unit message is this long
-            }
-            continue;
-        }
-        // F7 ends the message; whatever follows it in this delivery is dropped.
-        const bool complete = sysex.state == SysexCollector::State::Collecting;
-        const std::vector<std::uint8_t>& b = sysex.buffer;
-        // Connection message F0 00 00 66 m 01 ... F7: the unit came on line and shows nothing
-        // of ours yet. The model byte is not compared with the unit's own.
-        const bool connection = complete && IsMackieSysex(b, protocol::sysex::kConnection);
-        // A unit configured as a Logic Control stays dark until its challenge is answered; the
-        // answer goes first so that the unit is online when the paint reaches it, and carries
-        // the model byte the unit announced itself with. Only a whole connection message (the
-        // buffer holds all of it but the F7) carries a challenge to answer.
-        const bool answering = connection && protocol::NeedsConnectionAnswer(devices[unit].modelId) &&
-                               b.size() + 1 == protocol::kConnectionMessageSize;
-        protocol::Message answer;
-        if (answering)
-            answer = protocol::ConnectionAnswer(b[4], std::span<const std::uint8_t, 7>(b.data() + 6, 7),
-                                                std::span<const std::uint8_t, 4>(b.data() + 13, 4));
-        // The unit found our answer wrong. Answering again would only repeat it: say so once.
-        const bool refused = complete && IsMackieSysex(b, protocol::sysex::kConnectionError);
-        sysex.state = SysexCollector::State::Idle;
-        sysex.buffer.clear();
-        // Nothing is sent from the driver's thread: the answer and the paint go with the host
-        // thread's next flush.
-        if (answering) devices[unit].picture.QueueCommand(answer);
-        if (connection) devices[unit].repaintWanted = true;
-        if (refused) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Mackie Control: unit %u refused the connection answer\n",
-                          static_cast<unsigned>(unit + 1));
-            DebugLine(text);
-        }
-        return;
+void MackieControlSurface::onSysex(std::uint32_t unit, std::span<const std::uint8_t> b) {
+    // Connection message F0 00 00 66 m 01 ... F7: the unit came on line and shows nothing
+    // of ours yet. The model byte is not compared with the unit's own.
+    const bool connection = IsMackieSysex(b, protocol::sysex::kConnection);
+    // A unit configured as a Logic Control stays dark until its challenge is answered; the
+    // answer goes first so that the unit is online when the paint reaches it, and carries
+    // the model byte the unit announced itself with. Only a whole connection message (all of
+    // it but the F7) carries a challenge to answer.
+    const bool answering = connection && protocol::NeedsConnectionAnswer(devices[unit].modelId) &&
+                           b.size() + 1 == protocol::kConnectionMessageSize;
+    // Nothing is sent from the driver's thread: the answer and the paint go with the host
+    // thread's next flush.
+    if (answering)
+        devices[unit].picture.QueueCommand(
+            protocol::ConnectionAnswer(b[4], std::span<const std::uint8_t, 7>(b.data() + 6, 7),
+                                       std::span<const std::uint8_t, 4>(b.data() + 13, 4)));
+    if (connection) devices[unit].repaintWanted = true;
+    // The unit found our answer wrong. Answering again would only repeat it: say so once.
+    if (IsMackieSysex(b, protocol::sysex::kConnectionError)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Mackie Control: unit %u refused the connection answer\n",
+                      static_cast<unsigned>(unit + 1));
+        DebugLine(text);
     }
 }
 
