@@ -53,11 +53,4 @@ std::u16string ReadHostString(const OrvexStringSuite1* suite, OrvexString* strin
     return buffer;
 }
 
-std::string ToUnitText(const std::u16string& text) {
-    std::string out(text.size(), '_');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] < 128) out[i] = static_cast<char>(text[i]);
-    return out;
-}
-
 } // namespace mackiecontroller

@@ -1,48 +1,10 @@
-// The two-line LCDs (names above, values below, 7 columns per strip), meter mode and the
+// What the strips' LCD cells show (names above, values below), the LCD meter mode and the
 // two-character assignment display.
-#include <cstdio>
-
-#include "HostStrings.h"
+#include "LcdText.h"
 #include "MackieControlSurface.h"
 
 namespace mackiecontroller {
 
-namespace {
-
-// LCD geometry: 2 lines of 56 characters; strip c owns columns 7c..7c+5, the seventh column
-// of each cell is the gap between strips and is never written by cell updates.
-constexpr std::uint32_t kCellWidth = 6;
-constexpr std::uint8_t CellColumn(std::uint32_t channel) { return static_cast<std::uint8_t>(7 * channel); }
-
-// Volume as a default-formatted stream prints it (6 significant digits: -6.02, -12.5, 0),
-// "-oo" at or below -300 dB; centred in the 6-column cell.
-std::string VolumeText(float decibels) {
-    std::string text;
-    if (decibels > -300.0f) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(decibels));
-        text = buffer;
-    } else {
-        text = "-oo";
-    }
-    if (text.size() < kCellWidth) text.insert(0, (kCellWidth - text.size()) / 2, ' ');
-    return text;
-}
-
-std::string ChannelNumberText(std::int64_t channel) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, " %03lld", static_cast<long long>(channel + 1));
-    return buffer;
-}
-
-// Cells compare and store what the unit can show of the text.
-std::string CellText(const std::u16string& text) {
-    std::string converted = ToUnitText(text);
-    if (converted.size() > kCellWidth) converted.resize(kCellWidth);
-    return converted;
-}
-
-} // namespace
 
 void MackieControlSurface::drawUpperCell(std::uint32_t strip) {
     const std::uint32_t unit = strip / 8;

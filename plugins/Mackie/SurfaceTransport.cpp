@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "HostStrings.h"
+#include "LcdText.h"
 #include "MackieControlSurface.h"
 #include "TimeText.h"
 
