@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "MackieNotes.h"
 #include "Rig.h"
 #include "orvexsdk/ControlSurfaceHostSuites.h"
 #include "vekcore/HighPrecisionTime.h"
@@ -116,6 +117,9 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
+namespace note = mackiecontroller::protocol::note;
+using mackiecontroller::kModelMackieControl;
+using mackiecontroller::kModelMackieControlXT;
 using mackietest::Bytes;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
@@ -139,8 +143,6 @@ public:
     }
 };
 
-constexpr std::uint8_t kMackie = 0x14;
-constexpr std::uint8_t kMackieXt = 0x15;
 constexpr std::uint64_t kTickNanos = 10'000'000;   // the host ticks every 10 ms of its time
 constexpr int kCycleTicks = 60;                    // meters every 15th tick, V-pots every 20th
 
@@ -150,8 +152,8 @@ constexpr int kCycleTicks = 60;                    // meters every 15th tick, V-
 class Scene {
 public:
     explicit Scene(int unitCount, int tracksPerUnit = 8) : units(unitCount) {
-        rig.AddUnit(kMackie);
-        for (int u = 1; u < units; ++u) rig.AddUnit(kMackieXt);
+        rig.AddUnit(kModelMackieControl);
+        for (int u = 1; u < units; ++u) rig.AddUnit(kModelMackieControlXT);
         rig.Session().AddMasterTrack(u"Master");
         for (OrvexTrackId track : rig.AddTracks(tracksPerUnit * units))
             rig.Session().SetParameters(track, 1, {hostsim::Parameter{u"Pan", 0.5f, {}}});
@@ -472,7 +474,7 @@ enum class Incoming { FaderMove, PlayPress };
 std::vector<Bytes> Messages(EmulatedUnit& unit, Incoming what) {
     std::vector<Bytes> messages;
     if (what == Incoming::PlayPress) {
-        messages.push_back(unit.Emulator().Press(0x5E));   // Play; the host keeps playing
+        messages.push_back(unit.Emulator().Press(note::kPlay));   // the host keeps playing
     } else {
         // Each of the eight faders to two positions in turn.
         for (int i = 0; i < 16; ++i)
@@ -581,7 +583,7 @@ BENCHMARK(BankChange)->ArgName("units")->Arg(4)->Unit(benchmark::kMicrosecond);
 // allocates in the plug-in, so some of the callers noted meanwhile lie in its image.
 bool PluginAllocationsAreCounted() {
     Rig rig;
-    rig.AddUnit(kMackie);
+    rig.AddUnit(kModelMackieControl);
     rig.AddTracks(8);
     Dl_info plugin{};
     void* entry = rig.Plugin().Library().Symbol("EntryPoint");

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MackieNotes.h"
 #include "Rig.h"
 
 namespace {
@@ -22,6 +23,17 @@ namespace {
 using mackietest::Bytes;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
+
+namespace note = mackiecontroller::protocol::note;
+namespace status = mackiecontroller::protocol::status;
+namespace cc = mackiecontroller::protocol::cc;
+namespace sysex = mackiecontroller::protocol::sysex;
+using mackiecontroller::kModelLogicControl;
+using mackiecontroller::kModelMackieControl;
+using mackiecontroller::kModelMackieControlXT;
+using mackiecontroller::protocol::kSysexEnd;
+using mackiecontroller::protocol::kSysexStart;
+using mackiecontroller::protocol::StripNote;
 
 // Aborts the process with a message unless disarmed in time: a deadlock must fail the run,
 // not hang it.
@@ -62,18 +74,25 @@ Bytes UnitMessage(std::uint32_t i, std::uint8_t model) {
     const std::uint8_t c = static_cast<std::uint8_t>(i % 8);
     const std::uint8_t press = (i / 8) % 2 == 0 ? 0x7F : 0x00;
     switch (i % 9) {
-    case 0: return {static_cast<std::uint8_t>(0xE0 + c), static_cast<std::uint8_t>(i & 0x7F), static_cast<std::uint8_t>((i >> 3) & 0x7F)};
-    case 1: return {0x90, static_cast<std::uint8_t>(0x68 + c), press};
-    case 2: return {0x90, static_cast<std::uint8_t>(0x10 + c), press};
-    case 3: return {0xB0, static_cast<std::uint8_t>(0x10 + c), static_cast<std::uint8_t>((i & 1) != 0 ? 0x41 : 0x01)};
-    case 4: return {0xB0, 0x3C, static_cast<std::uint8_t>((i & 2) != 0 ? 0x42 : 0x02)};
-    case 5: return {0x90, static_cast<std::uint8_t>(0x20 + c), press};
-    case 6: return {0x90, static_cast<std::uint8_t>(i % 3 == 0 ? 0x2A : i % 3 == 1 ? 0x2C : 0x28), press};
-    case 7: return {0x90, static_cast<std::uint8_t>(i % 2 == 0 ? 0x5E : 0x34), press};
+    case 0:
+        return {static_cast<std::uint8_t>(status::kPitchBend + c), static_cast<std::uint8_t>(i & 0x7F),
+                static_cast<std::uint8_t>((i >> 3) & 0x7F)};
+    case 1: return {status::kNoteOn, StripNote(note::kFaderTouch, c), press};
+    case 2: return {status::kNoteOn, StripNote(note::kMute, c), press};
+    case 3:
+        return {status::kControlChange, static_cast<std::uint8_t>(cc::kVPotFirst + c),
+                static_cast<std::uint8_t>((i & 1) != 0 ? 0x41 : 0x01)};
+    case 4: return {status::kControlChange, cc::kJog, static_cast<std::uint8_t>((i & 2) != 0 ? 0x42 : 0x02)};
+    case 5: return {status::kNoteOn, StripNote(note::kVPotPush, c), press};
+    case 6:
+        return {status::kNoteOn, i % 3 == 0 ? note::kAssignPan : i % 3 == 1 ? note::kAssignEq : note::kAssignTrack,
+                press};
+    case 7: return {status::kNoteOn, i % 2 == 0 ? note::kPlay : note::kTrackView, press};
     default:
         if (i % 45 == 8)
-            return {0xF0, 0x00, 0x00, 0x66, model, 0x01, 'S', 'T', 'R', 'E', 'S', 'S', '1', 0x11, 0x22, 0x33, 0x44, 0xF7};
-        return {0xE8, 0x00, static_cast<std::uint8_t>(i & 0x7F)};
+            return {kSysexStart, 0x00, 0x00, 0x66, model, sysex::kConnection, 'S', 'T', 'R', 'E', 'S', 'S', '1',
+                    0x11, 0x22, 0x33, 0x44, kSysexEnd};
+        return {status::kMasterFader, 0x00, static_cast<std::uint8_t>(i & 0x7F)};
     }
 }
 
@@ -85,9 +104,9 @@ TEST(SurfaceUnderLoad, InputOnEveryUnitWhileTheHostReconfiguresSuspendsAndReplug
     Watchdog watchdog(std::chrono::seconds(60), "the surface stress run");
     Rig rig;
     rig.Host().SetLogLimit(2000);   // a long run; the test reads no calls
-    EmulatedUnit& master = rig.AddUnit(0x14);
-    EmulatedUnit& xt = rig.AddUnit(0x15);
-    EmulatedUnit& logic = rig.AddUnit(0x10);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
+    EmulatedUnit& xt = rig.AddUnit(kModelMackieControlXT);
+    EmulatedUnit& logic = rig.AddUnit(kModelLogicControl);
     const std::vector<OrvexTrackId> tracks = rig.AddTracks(24);
     rig.Session().AddMasterTrack(u"Master");
     for (OrvexTrackId track : tracks)
@@ -171,9 +190,9 @@ TEST(SurfaceUnderLoad, InputOnEveryUnitWhileTheHostReconfiguresSuspendsAndReplug
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Settings({&master, &xt, &logic})));
     rig.Pump();
     rig.Host().TakeCalls();
-    xt.Send({0x90, 0x5D, 0x7F});   // stop is a master key: nothing
-    master.Send({0x90, 0x5D, 0x7F});
-    logic.Send({0x90, 0x5D, 0x7F});
+    xt.Send({status::kNoteOn, note::kStop, 0x7F});   // stop is a master key: nothing
+    master.Send({status::kNoteOn, note::kStop, 0x7F});
+    logic.Send({status::kNoteOn, note::kStop, 0x7F});
     EXPECT_EQ(2u, rig.Host().CountCalls("transport", 4)) << rig.Host().CallsText();
     EXPECT_TRUE(rig.Host().Misuses().empty());
 }

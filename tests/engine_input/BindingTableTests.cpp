@@ -29,22 +29,22 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 
 // The 35 assignable keys in the order the surface registers them.
 std::vector<std::uint8_t> AssignableNotes() {
-    std::vector<std::uint8_t> notes{0x32};
-    for (std::uint8_t n = 0x36; n <= 0x45; ++n) notes.push_back(n);
-    notes.push_back(0x35);
-    for (std::uint8_t n = 0x46; n <= 0x49; ++n) notes.push_back(n);
-    notes.push_back(0x4C);
-    notes.push_back(0x4F);
-    for (std::uint8_t n = 0x50; n <= 0x5A; ++n) notes.push_back(n);
+    std::vector<std::uint8_t> notes{note::kFlip};
+    for (std::uint8_t n = note::kF1; n <= note::kUser; ++n) notes.push_back(n);
+    notes.push_back(note::kSmpteBeats);
+    for (std::uint8_t n = note::kShift; n <= note::kCmdAlt; ++n) notes.push_back(n);
+    notes.push_back(note::kTrim);
+    notes.push_back(note::kGroup);
+    for (std::uint8_t n = note::kSave; n <= note::kSoloKey; ++n) notes.push_back(n);
     return notes;
 }
 
 // Chain: a Mackie Control (unit 0, strips 0..7) and an XT (unit 1, strips 8..15); tracks 1..16
 // on channels 0..15, master track 17, track 1 selected, every assignable key assigned.
 struct BindingStudio : Studio {
-    BindingStudio() : Studio(Options{{kMackieControl, kMackieControlXT}, 16, 1, true}) {
-        for (std::uint8_t note : AssignableNotes())
-            EXPECT_EQ(errNone, Assign(note, Wide("ctx" + N(note)), Wide("cmd." + N(note))));
+    BindingStudio() : Studio(Options{{kModelMackieControl, kModelMackieControlXT}, 16, 1, true}) {
+        for (std::uint8_t key : AssignableNotes())
+            EXPECT_EQ(errNone, Assign(key, Wide("ctx" + N(key)), Wide("cmd." + N(key))));
         Select(tracks[0]);
         Quiet();
     }
@@ -78,37 +78,38 @@ std::vector<Row> StripRows(std::size_t unit, OrvexTrackId selected) {
             const char* name;
             std::uint8_t base;
             int kind;
-        } states[] = {{"rec-arm", 0x00, 2}, {"solo", 0x08, 1}, {"mute", 0x10, 0}};
+        } states[] = {{"rec-arm", note::kRecArm, 2}, {"solo", note::kSolo, 1}, {"mute", note::kMute, 0}};
         for (const auto& s : states) {
-            const std::uint8_t note = static_cast<std::uint8_t>(s.base + c);
+            const std::uint8_t key = StripNote(s.base, c);
             const std::string k = ", kind=" + N(static_cast<std::uint32_t>(s.kind));
-            rows.push_back({s.name + ch, unit, {Press(note), Release(note)},
+            rows.push_back({s.name + ch, unit, {Press(key), Release(key)},
                             {"mixer.SelectTrack(" + t + ")", "mixer.GetTrackState(" + t + k + ") -> false",
                              "mixer.SetTrackState(" + t + k + ", on=true)", "mixer.GetTrackState(" + t + k + ") -> true"},
-                            false, std::pair{note, mcu::LedState::On}});
+                            false, std::pair{key, mcu::LedState::On}});
         }
-        const std::uint8_t select = static_cast<std::uint8_t>(0x18 + c);
+        const std::uint8_t select = StripNote(note::kSelect, c);
         // The select LED follows the selection the surface knows of, not the press.
         rows.push_back({"select" + ch, unit, {Press(select), Release(select)}, {"mixer.SelectTrack(" + t + ")"}, false,
                         std::pair{select, static_cast<OrvexTrackId>(strip + 1) == selected ? mcu::LedState::On : mcu::LedState::Off}});
-        const std::uint8_t push = static_cast<std::uint8_t>(0x20 + c);
+        const std::uint8_t push = StripNote(note::kVPotPush, c);
         rows.push_back({"V-pot push" + ch, unit, {Press(push), Release(push)},
                         {"mixer.GetParameterCount(" + t + ", kind=1) -> 2", "mixer.SelectTrack(" + t + ")"}});
-        const std::uint8_t touch = static_cast<std::uint8_t>(0x68 + c);
+        const std::uint8_t touch = StripNote(note::kFaderTouch, c);
         rows.push_back({"fader touch" + ch, unit, {Press(touch), Release(touch)},
                         {"mixer.TouchParameter(" + t + ", kind=0, index=0, touched=true)",
                          "mixer.TouchParameter(" + t + ", kind=0, index=0, touched=false)"}});
-        rows.push_back({"fader" + ch, unit, {{static_cast<std::uint8_t>(0xE0 + c), 0x7F, 0x7F}},
+        rows.push_back({"fader" + ch, unit, {FaderMove(c, 0x7F, 0x7F)},
                         {"mixer.SetVolume(" + t + ", dB=15)"}});
         // B0 10+c 43: three ticks counter-clockwise.
-        rows.push_back({"V-pot" + ch, unit, {{0xB0, static_cast<std::uint8_t>(0x10 + c), 0x43}},
+        rows.push_back({"V-pot" + ch, unit, {VPotTurn(c, 0x43)},
                         {"mixer.SelectTrack(" + t + ")", "mixer.TouchParameter(" + t + ", kind=1, index=0, touched=true)",
                          "mixer.NudgeParameter(" + t + ", kind=1, index=0, delta=-3)",
                          "mixer.TouchParameter(" + t + ", kind=1, index=0, touched=false)"}});
         // Controllers 18..1F would name strips of the next unit; they are no V-pots.
-        rows.push_back({"controller 1" + N(8 + c), unit, {{0xB0, static_cast<std::uint8_t>(0x18 + c), 0x01}}, {}, true});
+        rows.push_back({"controller 1" + N(8 + c), unit, {VPotTurn(8 + c, 0x01)}, {}, true});
     }
-    rows.push_back({"jog", unit, {{0xB0, 0x3C, 0x01}}, {"transport.Jog(amount=1, stepsPerUnit=24, scrub=false)"}});
+    rows.push_back({"jog", unit, {{status::kControlChange, cc::kJog, 0x01}},
+                    {"transport.Jog(amount=1, stepsPerUnit=24, scrub=false)"}});
     return rows;
 }
 
@@ -123,53 +124,59 @@ std::vector<Row> MasterRows(std::size_t unit, bool master) {
         else
             rows.push_back({std::move(what), unit, std::move(messages), {}, true});
     };
-    auto click = [](std::uint8_t note) { return std::vector<Bytes>{Press(note), Release(note)}; };
+    auto click = [](std::uint8_t key) { return std::vector<Bytes>{Press(key), Release(key)}; };
+    auto lit = [](std::uint8_t led) { return std::pair{led, mcu::LedState::On}; };
 
-    add("rewind", click(0x5B), {"transport.RewindPressed()", "transport.RewindReleased()"});
-    add("fast forward", click(0x5C), {"transport.FastForwardPressed()", "transport.FastForwardReleased()"});
-    add("stop", click(0x5D), {"transport.Stop()"});
-    add("play", click(0x5E), {"transport.Play()", "transport.IsPlaying() -> true"}, std::pair{0x5E, mcu::LedState::On});
-    add("record", click(0x5F), {"transport.Record()", "transport.IsRecording() -> true"},
-        std::pair{0x5F, mcu::LedState::On});
+    add("rewind", click(note::kRewind), {"transport.RewindPressed()", "transport.RewindReleased()"});
+    add("fast forward", click(note::kFastForward),
+        {"transport.FastForwardPressed()", "transport.FastForwardReleased()"});
+    add("stop", click(note::kStop), {"transport.Stop()"});
+    add("play", click(note::kPlay), {"transport.Play()", "transport.IsPlaying() -> true"}, lit(note::kPlay));
+    add("record", click(note::kRecord), {"transport.Record()", "transport.IsRecording() -> true"},
+        lit(note::kRecord));
     // Two units: a bank is 16 strips.
-    add("bank left", click(0x2E), {"mixer.MoveBank(step=-16)"});
-    add("bank right", click(0x2F), {"mixer.MoveBank(step=16)"});
-    add("channel left", click(0x30), {"mixer.MoveBank(step=-1)"});
-    add("channel right", click(0x31), {"mixer.MoveBank(step=1)"});
+    add("bank left", click(note::kBankLeft), {"mixer.MoveBank(step=-16)"});
+    add("bank right", click(note::kBankRight), {"mixer.MoveBank(step=16)"});
+    add("channel left", click(note::kChannelLeft), {"mixer.MoveBank(step=-1)"});
+    add("channel right", click(note::kChannelRight), {"mixer.MoveBank(step=1)"});
     const struct {
         const char* name;
-        std::uint8_t note;
+        std::uint8_t key;
         int dx, dy;
-    } cursors[] = {{"up", 0x60, 0, -1}, {"down", 0x61, 0, 1}, {"left", 0x62, -1, 0}, {"right", 0x63, 1, 0}};
+    } cursors[] = {{"up", note::kCursorUp, 0, -1},
+                   {"down", note::kCursorDown, 0, 1},
+                   {"left", note::kCursorLeft, -1, 0},
+                   {"right", note::kCursorRight, 1, 0}};
     for (const auto& k : cursors) {
         const std::string d = "dx=" + std::to_string(k.dx) + ", dy=" + std::to_string(k.dy) + ", zoom=false)";
-        add(std::string("cursor ") + k.name, click(k.note),
+        add(std::string("cursor ") + k.name, click(k.key),
             {"command.CursorKey(pressed=true, " + d, "command.CursorKey(pressed=false, " + d});
     }
-    for (std::uint8_t note : AssignableNotes())
-        add("assignable " + Hex2(note), click(note),
-            {"command.RunCommand(context=\"ctx" + N(note) + "\", command=\"cmd." + N(note) + "\")"});
-    add("host flag", click(0x33), {"mixer.GetHostFlag() -> false", "mixer.SetHostFlag(on=true)"});
-    add("automation read/off", click(0x4A),
+    for (std::uint8_t key : AssignableNotes())
+        add("assignable " + Hex2(key), click(key),
+            {"command.RunCommand(context=\"ctx" + N(key) + "\", command=\"cmd." + N(key) + "\")"});
+    add("host flag", click(note::kHostFlag), {"mixer.GetHostFlag() -> false", "mixer.SetHostFlag(on=true)"});
+    add("automation read/off", click(note::kReadOff),
         {"mixer.GetAutomationMode(track=1) -> 0", "mixer.SetAutomationMode(track=1, mode=1)"});
-    add("automation write", click(0x4B), {"mixer.SetAutomationMode(track=1, mode=4)"});
-    add("automation touch", click(0x4D), {"mixer.SetAutomationMode(track=1, mode=3)"});
-    add("automation latch", click(0x4E), {"mixer.SetAutomationMode(track=1, mode=2)"});
-    add("master fader touch", click(0x70),
+    add("automation write", click(note::kWrite), {"mixer.SetAutomationMode(track=1, mode=4)"});
+    add("automation touch", click(note::kTouch), {"mixer.SetAutomationMode(track=1, mode=3)"});
+    add("automation latch", click(note::kLatch), {"mixer.SetAutomationMode(track=1, mode=2)"});
+    add("master fader touch", click(note::kMasterTouch),
         {"mixer.GetMasterTrack() -> 17", "mixer.TouchParameter(track=17, kind=0, index=0, touched=true)",
          "mixer.GetMasterTrack() -> 17", "mixer.TouchParameter(track=17, kind=0, index=0, touched=false)"});
-    add("master fader", {{0xE8, 0x7F, 0x7F}}, {"mixer.GetMasterTrack() -> 17", "mixer.SetVolume(track=17, dB=15)"});
+    add("master fader", {{status::kMasterFader, 0x7F, 0x7F}},
+        {"mixer.GetMasterTrack() -> 17", "mixer.SetVolume(track=17, dB=15)"});
 
-    add("track view", click(0x34), {});
-    add("zoom", click(0x64), {}, std::pair{0x64, mcu::LedState::On});
-    add("scrub", click(0x65), {}, std::pair{0x65, mcu::LedState::On});
-    add("track assignment", click(0x28), {}, std::pair{0x28, mcu::LedState::On});
-    add("send assignment", click(0x29), {}, std::pair{0x28, mcu::LedState::On});
-    add("plug-in assignment", click(0x2B), {}, std::pair{0x28, mcu::LedState::On});
-    add("instrument assignment", click(0x2D), {}, std::pair{0x28, mcu::LedState::On});
-    add("pan assignment", click(0x2A), {}, std::pair{0x2A, mcu::LedState::On});
-    add("EQ assignment", click(0x2C), {"mixer.ChooseAssignment(assignment=3, on=true)"},
-        std::pair{0x2C, mcu::LedState::On});
+    add("track view", click(note::kTrackView), {});
+    add("zoom", click(note::kZoom), {}, lit(note::kZoom));
+    add("scrub", click(note::kScrub), {}, lit(note::kScrub));
+    add("track assignment", click(note::kAssignTrack), {}, lit(note::kAssignTrack));
+    add("send assignment", click(note::kAssignSend), {}, lit(note::kAssignTrack));
+    add("plug-in assignment", click(note::kAssignPlugIn), {}, lit(note::kAssignTrack));
+    add("instrument assignment", click(note::kAssignInstrument), {}, lit(note::kAssignTrack));
+    add("pan assignment", click(note::kAssignPan), {}, lit(note::kAssignPan));
+    add("EQ assignment", click(note::kAssignEq), {"mixer.ChooseAssignment(assignment=3, on=true)"},
+        lit(note::kAssignEq));
     return rows;
 }
 
@@ -194,21 +201,21 @@ TEST(InputBindings, MessagesWithoutABindingReachNeitherHostNorUnits) {
     // The multimedia input hands every short message on as three bytes; shorter ones arrive
     // padded with zeros, so "wrong lengths" reach the surface only in that form.
     const std::vector<std::pair<std::string, Bytes>> ignored = {
-        {"note off for a key (80)", {0x80, 0x5E, 0x40}},
-        {"note off for a strip key", {0x80, 0x00, 0x40}},
-        {"note on, MIDI channel 2", {0x91, 0x5E, 0x7F}},
-        {"note without a binding", {0x90, 0x7F, 0x7F}},
+        {"note off for a key (80)", {0x80, note::kPlay, 0x40}},
+        {"note off for a strip key", {0x80, StripNote(note::kRecArm, 0), 0x40}},
+        {"note on, MIDI channel 2", {status::kNoteOn + 1, note::kPlay, 0x7F}},
+        {"note without a binding", {status::kNoteOn, 0x7F, 0x7F}},
         {"poly pressure", {0xA0, 0x00, 0x7F}},
-        {"controller without a meaning", {0xB0, 0x3D, 0x01}},
-        {"ring controller echoed back", {0xB0, 0x30, 0x05}},
-        {"jog on MIDI channel 2", {0xB1, 0x3C, 0x01}},
+        {"controller without a meaning", {status::kControlChange, 0x3D, 0x01}},
+        {"ring controller echoed back", {status::kControlChange, cc::kRingFirst, 0x05}},
+        {"jog on MIDI channel 2", {status::kControlChange + 1, cc::kJog, 0x01}},
         {"program change (two bytes)", {0xC0, 0x05}},
-        {"channel pressure (two bytes)", {0xD0, 0x1C}},
-        {"pitch bend, MIDI channel 10", {0xE9, 0x00, 0x40}},
-        {"running status (data bytes only)", {0x5E, 0x7F}},
+        {"channel pressure (two bytes)", {status::kChannelPressure, 0x1C}},
+        {"pitch bend, MIDI channel 10", {status::kPitchBend + 9, 0x00, 0x40}},
+        {"running status (data bytes only)", {note::kPlay, 0x7F}},
         {"timing clock (one byte)", {0xF8}},
         {"active sensing (one byte)", {0xFE}},
-        {"stray end of exclusive", {0xF7}},
+        {"stray end of exclusive", {kSysexEnd}},
     };
     for (std::size_t unit = 0; unit < 2; ++unit) {
         std::vector<Row> rows;
@@ -216,7 +223,7 @@ TEST(InputBindings, MessagesWithoutABindingReachNeitherHostNorUnits) {
         RunRows(studio, rows);
     }
     // The master fader's status means nothing on an extender.
-    RunRows(studio, {{"E8 on an extender", 1, {{0xE8, 0x7F, 0x7F}}, {}, true}});
+    RunRows(studio, {{"E8 on an extender", 1, {{status::kMasterFader, 0x7F, 0x7F}}, {}, true}});
 }
 
 } // namespace

@@ -13,6 +13,8 @@ namespace {
 using namespace engineinput;
 using mackietest::Hex;
 
+// Written out byte by byte, as they must appear on the wire: the universal identity request
+// (non-real-time, any device) and the goodbye (go offline, always for the Mackie Control model).
 const Bytes kIdentityRequest{0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7};
 const Bytes kGoOffline{0xF0, 0x00, 0x00, 0x66, 0x14, 0x0F, 0x7F, 0xF7};
 
@@ -33,11 +35,11 @@ std::u16string Settings(std::vector<const EmulatedUnit*> chain) { return Rig::Po
 
 // A little of everything a unit sends.
 void Fiddle(EmulatedUnit& unit) {
-    unit.Click(0x10);
-    unit.Send({0xE0, 0x7F, 0x7F});
-    unit.Send({0xB0, 0x10, 0x01});
-    unit.Send({0xB0, 0x3C, 0x01});
-    unit.Click(0x5E);
+    unit.Click(StripNote(note::kMute, 0));
+    unit.Send(FaderMove(0, 0x7F, 0x7F));
+    unit.Send(VPotTurn(0, 0x01));
+    unit.Send({status::kControlChange, cc::kJog, 0x01});
+    unit.Click(note::kPlay);
     unit.Send(unit.Emulator().ConnectionMessage());
 }
 
@@ -57,12 +59,12 @@ TEST(ChainLifecycle, InputBeforeTheUnitIsConfiguredReachesNothing) {
     ASSERT_EQ(errNone, studio.rig.Plugin().SetSettingsText(studio.rig.Instance(), Settings({&studio.Unit(0)})));
     EXPECT_EQ(0u, IndexOf(studio.Unit(0).TakeReceived(), kIdentityRequest)) << "greeted first";
     studio.TakeActions();   // what the new unit is shown is read from the host
-    studio.Unit(0).Send({0xE0, 0x7F, 0x7F});
+    studio.Unit(0).Send(FaderMove(0, 0x7F, 0x7F));
     EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=15)"}), Lines(studio.TakeActions()));
 }
 
 TEST(ChainLifecycle, WhileSuspendedInputIsIgnoredAndNothingIsSent) {
-    Studio studio(Studio::Options{{kMackieControl, kMackieControlXT}, 16, 1, true});
+    Studio studio(Studio::Options{{kModelMackieControl, kModelMackieControlXT}, 16, 1, true});
     ASSERT_EQ(errNone, studio.rig.Plugin().Suspend(studio.rig.Instance()));
     studio.Quiet();
     for (std::size_t u = 0; u < 2; ++u) Fiddle(studio.Unit(u));
@@ -74,61 +76,63 @@ TEST(ChainLifecycle, WhileSuspendedInputIsIgnoredAndNothingIsSent) {
     ASSERT_EQ(errNone, studio.rig.Plugin().Resume(studio.rig.Instance()));
     EXPECT_EQ("Track ", studio.Unit(1).LcdCell(0, 0).substr(0, 6)) << studio.Unit(1).Render();
     studio.Quiet();
-    studio.Unit(1).Send({0xE0, 0x7F, 0x7F});
+    studio.Unit(1).Send(FaderMove(0, 0x7F, 0x7F));
     EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=15)"}), Lines(studio.TakeActions()));
 }
 
 TEST(ChainLifecycle, TwoMastersBothWorkTheTransportAndBothShowTheMasterSection) {
-    Studio studio(Studio::Options{{kMackieControl, kLogicControl}, 16, 1, true});
+    Studio studio(Studio::Options{{kModelMackieControl, kModelLogicControl}, 16, 1, true});
     std::uint32_t count = 0;
     ASSERT_EQ(errNone, studio.rig.Plugin().CommandSuite()->GetButtonCount(studio.rig.Surface().command, &count));
     EXPECT_EQ(35u, count) << "one table of assignable keys, however many masters";
 
     // Strips count on: the second master's first strip is strip 8.
-    studio.Unit(1).Send({0xE0, 0x7F, 0x7F});
+    studio.Unit(1).Send(FaderMove(0, 0x7F, 0x7F));
     EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=15)"}), Lines(studio.TakeActions()));
 
-    studio.Unit(1).Click(0x5E);
+    studio.Unit(1).Click(note::kPlay);
     EXPECT_EQ(Lines({"transport.Play()", "transport.IsPlaying() -> true"}), Lines(studio.TakeActions()));
-    studio.Unit(0).Click(0x2F);
-    studio.Unit(1).Click(0x2F);
+    studio.Unit(0).Click(note::kBankRight);
+    studio.Unit(1).Click(note::kBankRight);
     EXPECT_EQ(Lines({"mixer.MoveBank(step=16)", "mixer.MoveBank(step=16)"}), Lines(studio.TakeActions()));
-    studio.Unit(1).Click(0x64);
+    studio.Unit(1).Click(note::kZoom);
     studio.rig.Session().SetTimeDisplay(1, u"1:02:03.456");
     studio.rig.Pump();
     for (std::size_t u = 0; u < 2; ++u) {
-        EXPECT_EQ(mcu::LedState::On, studio.Unit(u).Led(0x5E)) << studio.Unit(u).Render();
-        EXPECT_EQ(mcu::LedState::On, studio.Unit(u).Led(0x64)) << studio.Unit(u).Render();
+        EXPECT_EQ(mcu::LedState::On, studio.Unit(u).Led(note::kPlay)) << studio.Unit(u).Render();
+        EXPECT_EQ(mcu::LedState::On, studio.Unit(u).Led(note::kZoom)) << studio.Unit(u).Render();
         EXPECT_EQ("0010203456", studio.Unit(u).TimeDisplay()) << studio.Unit(u).Render();
         EXPECT_EQ("TR", studio.Unit(u).AssignmentDisplay());
     }
 }
 
 TEST(ChainLifecycle, ExtendersAloneHaveStripsButNoMasterKeys) {
-    Studio studio(Studio::Options{{kMackieControlXT, kLogicControlXT}, 16, 1, true});
+    Studio studio(Studio::Options{{kModelMackieControlXT, kModelLogicControlXT}, 16, 1, true});
     const OrvexControlSurfaceCommandSuite1* commands = studio.rig.Plugin().CommandSuite();
     std::uint32_t count = 7;
     ASSERT_EQ(errNone, commands->GetButtonCount(studio.rig.Surface().command, &count));
     EXPECT_EQ(0u, count);
-    EXPECT_EQ(errBadParameter, studio.Assign(0x36, u"global", u"cmd.edit.undo"));
+    EXPECT_EQ(errBadParameter, studio.Assign(note::kF1, u"global", u"cmd.edit.undo"));
 
     for (std::size_t u = 0; u < 2; ++u) {
-        for (std::uint8_t note : {0x5E, 0x5B, 0x2E, 0x28, 0x60, 0x64, 0x33, 0x4A, 0x70, 0x4C, 0x36})
-            studio.Unit(u).Click(note);
-        studio.Unit(u).Send({0xE8, 0x7F, 0x7F});
+        for (std::uint8_t key : {note::kPlay, note::kRewind, note::kBankLeft, note::kAssignTrack, note::kCursorUp,
+                                 note::kZoom, note::kHostFlag, note::kReadOff, note::kMasterTouch, note::kTrim,
+                                 note::kF1})
+            studio.Unit(u).Click(key);
+        studio.Unit(u).Send({status::kMasterFader, 0x7F, 0x7F});
     }
     EXPECT_EQ("  (none)\n", Lines(studio.TakeActions()));
     const std::vector<std::vector<Bytes>> received = studio.TakeAllReceived();
     for (std::size_t u = 0; u < 2; ++u) EXPECT_TRUE(received[u].empty()) << "unit " << u << "\n" << Hex(received[u]);
 
-    studio.Unit(1).Send({0xE7, 0x7F, 0x7F});
-    studio.Unit(1).Send({0xB0, 0x3C, 0x01});
+    studio.Unit(1).Send(FaderMove(7, 0x7F, 0x7F));
+    studio.Unit(1).Send({status::kControlChange, cc::kJog, 0x01});
     EXPECT_EQ(Lines({"mixer.SetVolume(track=16, dB=15)", "transport.Jog(amount=1, stepsPerUnit=24, scrub=false)"}),
               Lines(studio.TakeActions()));
 }
 
 TEST(ChainLifecycle, ReconfiguringSaysGoodbyeAndClosesTheOldChainBeforeOpeningTheNew) {
-    Studio studio(Studio::Options{{kMackieControl, kMackieControlXT}, 16, 1, false});
+    Studio studio(Studio::Options{{kModelMackieControl, kModelMackieControlXT}, 16, 1, false});
     EmulatedUnit& a = studio.Unit(0);
     EmulatedUnit& b = studio.Unit(1);
     ASSERT_EQ(errNone, studio.rig.Plugin().SetSettingsText(studio.rig.Instance(), Settings({&a})));
@@ -148,8 +152,8 @@ TEST(ChainLifecycle, ReconfiguringSaysGoodbyeAndClosesTheOldChainBeforeOpeningTh
     EXPECT_TRUE(a.InputOpen() && a.OutputOpen() && b.InputOpen() && b.OutputOpen());
     EXPECT_TRUE(a.Online());
     studio.TakeActions();   // what the new chain is shown is read from the host
-    a.Send({0xE0, 0x7F, 0x7F});
-    b.Send({0xE0, 0x7F, 0x7F});
+    a.Send(FaderMove(0, 0x7F, 0x7F));
+    b.Send(FaderMove(0, 0x7F, 0x7F));
     EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=15)", "mixer.SetVolume(track=9, dB=15)"}),
               Lines(studio.TakeActions()));
 
@@ -163,10 +167,10 @@ TEST(ChainLifecycle, ReconfiguringSaysGoodbyeAndClosesTheOldChainBeforeOpeningTh
     EXPECT_FALSE(a.OutputOpen());
     studio.TakeActions();
     Fiddle(a);
-    b.Send({0xE0, 0x7F, 0x7F});
+    b.Send(FaderMove(0, 0x7F, 0x7F));
     EXPECT_EQ(Lines({"mixer.SetVolume(track=1, dB=15)"}), Lines(studio.TakeActions()));
 
-    // The goodbye names model 0x14 whatever the unit is.
+    // The goodbye names the Mackie Control model whatever the unit is.
     ASSERT_EQ(errNone, studio.rig.Plugin().SetSettingsText(studio.rig.Instance(), Settings({})));
     const std::vector<Bytes> lastToB = b.TakeReceived();
     ASSERT_FALSE(lastToB.empty());
@@ -175,7 +179,7 @@ TEST(ChainLifecycle, ReconfiguringSaysGoodbyeAndClosesTheOldChainBeforeOpeningTh
 }
 
 TEST(ChainLifecycle, AUnitWhoseInputVanishesIsClosedAndReopenedWhenItReturns) {
-    Studio studio(Studio::Options{{kMackieControl, kMackieControlXT}, 16, 1, true});
+    Studio studio(Studio::Options{{kModelMackieControl, kModelMackieControlXT}, 16, 1, true});
     EmulatedUnit& xt = studio.Unit(1);
     ASSERT_TRUE(xt.InputOpen() && xt.OutputOpen());
 
@@ -190,7 +194,7 @@ TEST(ChainLifecycle, AUnitWhoseInputVanishesIsClosedAndReopenedWhenItReturns) {
     EXPECT_TRUE(xt.InputOpen() && xt.OutputOpen());
     EXPECT_EQ(1u, CountOf(xt.TakeReceived(), kIdentityRequest));
     EXPECT_TRUE(studio.Unit(0).TakeReceived().empty());
-    xt.Send({0xE1, 0x7F, 0x7F});
+    xt.Send(FaderMove(1, 0x7F, 0x7F));
     EXPECT_EQ(Lines({"mixer.SetVolume(track=10, dB=15)"}), Lines(studio.TakeActions()));
 
     // The whole cable, then the unit announces itself and gets everything again.
@@ -202,12 +206,12 @@ TEST(ChainLifecycle, AUnitWhoseInputVanishesIsClosedAndReopenedWhenItReturns) {
     EXPECT_EQ(0u, IndexOf(xt.TakeReceived(), kIdentityRequest));
     xt.Send(xt.Emulator().ConnectionMessage());
     EXPECT_EQ("Track ", xt.LcdCell(0, 0).substr(0, 6)) << xt.Render();
-    xt.Send({0xE1, 0x7F, 0x7F});
+    xt.Send(FaderMove(1, 0x7F, 0x7F));
     EXPECT_EQ(1u, studio.rig.Host().CountCalls("mixer", 14));
 }
 
 TEST(ChainLifecycle, AUnitRepluggedBeforeTheHostSawItGoIsOpenedAgain) {
-    Studio studio(Studio::Options{{kMackieControl, kMackieControlXT}, 16, 1, true});
+    Studio studio(Studio::Options{{kModelMackieControl, kModelMackieControlXT}, 16, 1, true});
     EmulatedUnit& xt = studio.Unit(1);
     studio.Quiet();
     // Out and back in before the host's thread dispatches either change: the identity
@@ -219,7 +223,7 @@ TEST(ChainLifecycle, AUnitRepluggedBeforeTheHostSawItGoIsOpenedAgain) {
     EXPECT_TRUE(xt.InputOpen() && xt.OutputOpen());
     EXPECT_EQ(1u, CountOf(xt.TakeReceived(), kIdentityRequest));
     EXPECT_TRUE(studio.Unit(0).TakeReceived().empty()) << "the other unit is left alone";
-    xt.Send({0xE1, 0x7F, 0x7F});
+    xt.Send(FaderMove(1, 0x7F, 0x7F));
     EXPECT_EQ(Lines({"mixer.SetVolume(track=10, dB=15)"}), Lines(studio.TakeActions()));
 }
 
@@ -239,11 +243,11 @@ TEST(ChainLifecycle, DeviceChangesWhileSuspendedArePickedUpByTheNextChangeAfterR
     EXPECT_FALSE(unit.OutputOpen()) << "nothing changed since the resume";
     studio.Quiet();
 
-    studio.rig.AddUnit(kMackieControlXT);   // any device change
+    studio.rig.AddUnit(kModelMackieControlXT);   // any device change
     studio.rig.Pump();
     EXPECT_TRUE(unit.InputOpen() && unit.OutputOpen());
     EXPECT_EQ(0u, IndexOf(unit.TakeReceived(), kIdentityRequest));
-    unit.Click(0x5D);
+    unit.Click(note::kStop);
     EXPECT_EQ(Lines({"transport.Stop()"}), Lines(studio.TakeActions()));
 }
 

@@ -54,7 +54,8 @@ TEST(ConnectionAnswer, IsWorkedOutFromTheChallengeAndEchoesModelAndSerial) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes expected = Concat({{0xF0, 0x00, 0x00, 0x66, 0x11, 0x02}, serial, c.answer, {0xF7}});
-        const auto answer = ConnectionAnswer(0x11, std::span<const std::uint8_t, 7>(serial.data(), 7), c.challenge);
+        const auto answer =
+            ConnectionAnswer(kModelLogicControlXT, std::span<const std::uint8_t, 7>(serial.data(), 7), c.challenge);
         EXPECT_EQ(Hex(expected), Hex(MessageBytes(answer)));
     }
 }
@@ -67,7 +68,9 @@ mcu::UnitOptions Identity(const std::string& serial, std::array<std::uint8_t, 4>
     return options;
 }
 
-bool IsAnswer(const Bytes& m) { return m.size() >= 6 && m[0] == 0xF0 && m[3] == 0x66 && m[5] == 0x02; }
+bool IsAnswer(const Bytes& m) {
+    return m.size() >= 6 && m[0] == kSysexStart && m[3] == 0x66 && m[5] == sysex::kConnectionAnswer;
+}
 
 std::size_t CountAnswers(const std::vector<Bytes>& received) {
     std::size_t n = 0;
@@ -98,11 +101,13 @@ struct Chain {
     }
 };
 
-bool IsDeviceQuery(const Bytes& m) { return m.size() == 7 && m[0] == 0xF0 && m[3] == 0x66 && m[5] == 0x00; }
+bool IsDeviceQuery(const Bytes& m) {
+    return m.size() == 7 && m[0] == kSysexStart && m[3] == 0x66 && m[5] == sysex::kDeviceQuery;
+}
 
 TEST(LogicControlHandshake, EachLogicUnitComesOnlineOnTheSurfacesAnswerAndThenShowsTheHost) {
-    Chain chain({{0x10, Identity("LC00001", {0x11, 0x22, 0x33, 0x44})},
-                 {0x11, Identity("LCX0042", {0x00, 0x00, 0x00, 0x7F})}});
+    Chain chain({{kModelLogicControl, Identity("LC00001", {0x11, 0x22, 0x33, 0x44})},
+                 {kModelLogicControlXT, Identity("LCX0042", {0x00, 0x00, 0x00, 0x7F})}});
     const Bytes expected[] = {
         Concat({{0xF0, 0x00, 0x00, 0x66, 0x10, 0x02}, Ascii("LC00001"), {0x75, 0x56, 0x4B, 0x1F, 0xF7}}),
         Concat({{0xF0, 0x00, 0x00, 0x66, 0x11, 0x02}, Ascii("LCX0042"), {0x0B, 0x7F, 0x7F, 0x00, 0xF7}}),
@@ -130,7 +135,7 @@ TEST(LogicControlHandshake, EachLogicUnitComesOnlineOnTheSurfacesAnswerAndThenSh
 }
 
 TEST(LogicControlHandshake, AMackieControlGetsTheResendWithoutAnAnswer) {
-    Chain chain({{0x14, {}}, {0x15, {}}});
+    Chain chain({{kModelMackieControl, {}}, {kModelMackieControlXT, {}}});
     for (std::size_t u = 0; u < 2; ++u) {
         EmulatedUnit& unit = chain.rig.Unit(u);
         unit.SwitchOn();
@@ -142,7 +147,7 @@ TEST(LogicControlHandshake, AMackieControlGetsTheResendWithoutAnAnswer) {
 }
 
 TEST(LogicControlHandshake, ARefusedAnswerIsReportedOnceAndNotRepeated) {
-    Chain chain({{0x14, {}}, {0x10, {}}});
+    Chain chain({{kModelMackieControl, {}}, {kModelLogicControl, {}}});
     EmulatedUnit& logic = chain.rig.Unit(1);
     logic.PowerUp();
     logic.TakeReceived();
@@ -167,15 +172,15 @@ TEST(LogicControlHandshake, ARefusedAnswerIsReportedOnceAndNotRepeated) {
 }
 
 TEST(LogicControlHandshake, AConnectionMessageOfTheWrongLengthGetsTheResendButNoAnswer) {
-    Chain chain({{0x10, mcu::UnitOptions{}}});
+    Chain chain({{kModelLogicControl, mcu::UnitOptions{}}});
     EmulatedUnit& logic = chain.rig.Unit(0);
     logic.PowerUp();
     const Bytes whole = logic.Emulator().ConnectionMessage();
     Bytes longer = whole;
     longer.insert(longer.end() - 1, 0x00);
     const std::vector<std::pair<std::string, Bytes>> cases = {
-        {"header only", {0xF0, 0x00, 0x00, 0x66, 0x10, 0x01, 0xF7}},
-        {"one challenge byte short", Concat({Bytes(whole.begin(), whole.end() - 2), {0xF7}})},
+        {"header only", {kSysexStart, 0x00, 0x00, 0x66, kModelLogicControl, sysex::kConnection, kSysexEnd}},
+        {"one challenge byte short", Concat({Bytes(whole.begin(), whole.end() - 2), {kSysexEnd}})},
         {"one byte too many", longer},
     };
     for (const auto& [what, message] : cases) {
@@ -189,7 +194,8 @@ TEST(LogicControlHandshake, AConnectionMessageOfTheWrongLengthGetsTheResendButNo
 }
 
 TEST(LogicControlHandshake, ALogicControlAlreadyOnWhenItsPortOpensIsAskedToAnnounceItselfAndComesOnline) {
-    Chain chain({{0x14, {}}, {0x10, Identity("LC00001", {0x11, 0x22, 0x33, 0x44})}}, SwitchedOn::BeforeStart);
+    Chain chain({{kModelMackieControl, {}}, {kModelLogicControl, Identity("LC00001", {0x11, 0x22, 0x33, 0x44})}},
+                SwitchedOn::BeforeStart);
     const std::vector<Bytes> mackie = chain.rig.Unit(0).TakeReceived();
     const std::vector<Bytes> logic = chain.rig.Unit(1).TakeReceived();
     EXPECT_EQ(0u, std::count_if(mackie.begin(), mackie.end(), IsDeviceQuery)) << "a Mackie Control needs no answer\n"
@@ -206,19 +212,21 @@ TEST(LogicControlHandshake, ALogicControlAlreadyOnWhenItsPortOpensIsAskedToAnnou
 // Windows allows next to nothing inside a MIDI input callback: whatever a unit's input makes
 // the plug-in show goes out on the host's thread (here the test's), never on the driver's.
 TEST(OutputThread, NothingIsSentFromTheDriversThread) {
-    Chain chain({{0x14, {}}, {0x10, Identity("LC00001", {0x11, 0x22, 0x33, 0x44})}});
+    Chain chain({{kModelMackieControl, {}}, {kModelLogicControl, Identity("LC00001", {0x11, 0x22, 0x33, 0x44})}});
     EmulatedUnit& master = chain.rig.Unit(0);
     EmulatedUnit& logic = chain.rig.Unit(1);
     logic.SwitchOn();   // connection message, answer, paint
     master.SwitchOn();
-    for (std::uint8_t note : {0x10, 0x18, 0x5E, 0x64, 0x2A, 0x20, 0x34, 0x28})   // strip, transport, modes
-        master.Click(note);
+    // strip, transport, modes
+    for (std::uint8_t key : {StripNote(note::kMute, 0), StripNote(note::kSelect, 0), note::kPlay, note::kZoom,
+                             note::kAssignPan, StripNote(note::kVPotPush, 0), note::kTrackView, note::kAssignTrack})
+        master.Click(key);
     master.Send(master.Emulator().Touch(0));
     master.Send(master.Emulator().MoveFader(0, 4000));
     master.Send(master.Emulator().Untouch(0));
-    logic.Click(0x08);
+    logic.Click(StripNote(note::kSolo, 0));
     EXPECT_TRUE(logic.Online()) << logic.Render();
-    EXPECT_EQ(mcu::LedState::On, master.Led(0x64)) << master.Render();
+    EXPECT_EQ(mcu::LedState::On, master.Led(note::kZoom)) << master.Render();
     for (std::size_t u = 0; u < 2; ++u)
         EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, chain.rig.Unit(u).SendingThreads()) << "unit " << u;
 }

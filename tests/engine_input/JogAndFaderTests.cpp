@@ -17,7 +17,7 @@ using namespace engineinput;
 // B0 3C v: bit 6 counter-clockwise, bits 0..5 the number of ticks.
 Bytes Jog(int ticks) {
     const std::uint8_t magnitude = static_cast<std::uint8_t>(ticks < 0 ? -ticks : ticks);
-    return {0xB0, 0x3C, static_cast<std::uint8_t>(ticks < 0 ? 0x40 | magnitude : magnitude)};
+    return {status::kControlChange, cc::kJog, static_cast<std::uint8_t>(ticks < 0 ? 0x40 | magnitude : magnitude)};
 }
 
 // The amounts of the jog operations the host saw since the last take.
@@ -91,8 +91,9 @@ TEST(JogWheel, FastTurningReachesEightTimesAfterThirtySixMessagesAndStaysThere) 
 TEST(JogWheel, ScrubKeyTogglesTheScrubFlagOfEveryJogAndItsLed) {
     Studio studio;
     for (bool scrub : {true, false, true}) {
-        studio.Unit(0).Click(0x65);
-        EXPECT_EQ(scrub ? mcu::LedState::On : mcu::LedState::Off, studio.Unit(0).Led(0x65)) << studio.Unit(0).Render();
+        studio.Unit(0).Click(note::kScrub);
+        EXPECT_EQ(scrub ? mcu::LedState::On : mcu::LedState::Off, studio.Unit(0).Led(note::kScrub))
+            << studio.Unit(0).Render();
         studio.rig.Host().TakeCalls();
         studio.Unit(0).Send(Jog(-1));
         const std::vector<hostsim::Call> jogs = studio.rig.Host().Log().FindCalls("transport", 15);
@@ -111,7 +112,7 @@ TEST(JogWheel, WithoutTheTransportSuiteNothingIsCalled) {
     studio.rig.Start();
     studio.Quiet();
     studio.Unit(0).Send(Jog(1));
-    studio.Unit(0).Click(0x5E);
+    studio.Unit(0).Click(note::kPlay);
     EXPECT_EQ("  (none)\n", Lines(studio.TakeActions()));
 }
 
@@ -134,8 +135,8 @@ TEST(Faders, TheFourteenBitValueGoesThroughTheFaderLawToTheHost) {
         {0xFF, 0x3F, 8191.0f / 16383.0f},        // the LSB's top bit is not data
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(mackietest::Hex(Bytes{0xE2, c.lsb, c.msb}));
-        studio.Unit(0).Send({0xE2, c.lsb, c.msb});
+        SCOPED_TRACE(mackietest::Hex(FaderMove(2, c.lsb, c.msb)));
+        studio.Unit(0).Send(FaderMove(2, c.lsb, c.msb));
         const std::vector<hostsim::Call> calls = studio.rig.Host().Log().FindCalls("mixer", 14);
         ASSERT_EQ(1u, calls.size()) << studio.rig.Host().CallsText();
         EXPECT_EQ(std::to_string(track), calls[0].Arg("track"));
@@ -152,9 +153,9 @@ TEST(Faders, TheFourteenBitValueGoesThroughTheFaderLawToTheHost) {
 
 TEST(Faders, MasterFaderSetsTheMasterTrack) {
     Studio studio;
-    studio.Unit(0).Send({0xE8, 0x7F, 0x7F});
+    studio.Unit(0).Send({status::kMasterFader, 0x7F, 0x7F});
     EXPECT_EQ(15.0f, studio.rig.Session().GetTrack(studio.master).volumeDb) << studio.rig.Host().CallsText();
-    studio.Unit(0).Send({0xE8, 0x00, 0x00});
+    studio.Unit(0).Send({status::kMasterFader, 0x00, 0x00});
     EXPECT_TRUE(std::isinf(studio.rig.Session().GetTrack(studio.master).volumeDb));
 }
 
@@ -166,8 +167,8 @@ TEST(Faders, MasterFaderAndItsTouchDoNothingWithoutAMasterTrack) {
     bare.rig.Host().FailOperation("mixer", 5, 0x4E4F5045);   // no master track to be had
     bare.rig.Start();
     bare.Quiet();
-    bare.Unit(0).Send({0xE8, 0x7F, 0x7F});
-    bare.Unit(0).Click(0x70);
+    bare.Unit(0).Send({status::kMasterFader, 0x7F, 0x7F});
+    bare.Unit(0).Click(note::kMasterTouch);
     EXPECT_EQ(0u, bare.rig.Host().CountCalls("mixer", 14)) << bare.rig.Host().CallsText();
     EXPECT_EQ(0u, bare.rig.Host().CountCalls("mixer", 29)) << bare.rig.Host().CallsText();
 }
@@ -176,11 +177,11 @@ TEST(Faders, StripsBeyondTheLastChannelMoveNothing) {
     Studio::Options options;
     options.tracks = 3;
     Studio studio(options);
-    studio.Unit(0).Send({0xE3, 0x7F, 0x7F});
-    studio.Unit(0).Send(Press(0x6B));
-    studio.Unit(0).Send(Release(0x6B));
-    studio.Unit(0).Send({0xB0, 0x13, 0x01});
-    studio.Unit(0).Send(Press(0x23));
+    studio.Unit(0).Send(FaderMove(3, 0x7F, 0x7F));
+    studio.Unit(0).Send(Press(StripNote(note::kFaderTouch, 3)));
+    studio.Unit(0).Send(Release(StripNote(note::kFaderTouch, 3)));
+    studio.Unit(0).Send(VPotTurn(3, 0x01));
+    studio.Unit(0).Send(Press(StripNote(note::kVPotPush, 3)));
     EXPECT_EQ("  (none)\n", Lines(studio.TakeActions()));
 }
 

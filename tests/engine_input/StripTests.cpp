@@ -34,7 +34,7 @@ TEST(StripButtons, ReleaseLightsTheLedWithWhatTheHostMadeOfThePress) {
         const char* name;
         std::uint8_t base;
         std::uint32_t kind;
-    } buttons[] = {{"rec-arm", 0x00, 2}, {"solo", 0x08, 1}, {"mute", 0x10, 0}};
+    } buttons[] = {{"rec-arm", note::kRecArm, 2}, {"solo", note::kSolo, 1}, {"mute", note::kMute, 0}};
     for (const Case& c : cases) {
         for (const auto& button : buttons) {
             SCOPED_TRACE(std::string(button.name) + ": " + c.what);
@@ -43,11 +43,11 @@ TEST(StripButtons, ReleaseLightsTheLedWithWhatTheHostMadeOfThePress) {
             studio.rig.Session().SetTrackState(track, button.kind, c.before);
             studio.rig.Pump();
             if (c.refuse) studio.rig.Host().FailOperation("mixer", 6, kRefused);
-            const std::uint8_t note = static_cast<std::uint8_t>(button.base + 5);
-            studio.Unit(0).Press(note);
-            studio.Unit(0).Release(note);
+            const std::uint8_t key = StripNote(button.base, 5);
+            studio.Unit(0).Press(key);
+            studio.Unit(0).Release(key);
             EXPECT_EQ(c.expected, studio.rig.Session().GetTrack(track).State(button.kind)) << studio.rig.Host().CallsText();
-            EXPECT_EQ(c.expected ? mcu::LedState::On : mcu::LedState::Off, studio.Unit(0).Led(note))
+            EXPECT_EQ(c.expected ? mcu::LedState::On : mcu::LedState::Off, studio.Unit(0).Led(key))
                 << studio.Unit(0).Render();
             // The press selects the track first.
             EXPECT_EQ(track, studio.rig.Session().SelectedTrack());
@@ -57,34 +57,36 @@ TEST(StripButtons, ReleaseLightsTheLedWithWhatTheHostMadeOfThePress) {
 
 TEST(StripButtons, OneClickWritesTheLedThatChangedOnce) {
     // The host's notification and the release both answer a press: the unit hears one write.
-    for (std::uint8_t note : {std::uint8_t{0x05}, std::uint8_t{0x0D}, std::uint8_t{0x15}, std::uint8_t{0x1D}}) {
-        SCOPED_TRACE("note " + Hex(Bytes{note}));
+    const std::uint8_t select = StripNote(note::kSelect, 5);
+    for (std::uint8_t key :
+         {StripNote(note::kRecArm, 5), StripNote(note::kSolo, 5), StripNote(note::kMute, 5), select}) {
+        SCOPED_TRACE("note " + Hex(Bytes{key}));
         Studio studio;
-        studio.Unit(0).Click(note);
+        studio.Unit(0).Click(key);
         studio.rig.Pump();
-        studio.Unit(0).Click(note == 0x1D ? note : 0x1D);   // the track is selected: nothing changes
+        studio.Unit(0).Click(select);   // the track is selected: nothing changes
         studio.rig.Pump();
         const std::vector<Bytes> received = studio.Unit(0).TakeReceived();
         std::size_t writes = 0;
-        for (const Bytes& m : received) writes += m.size() == 3 && m[0] == 0x90 && m[1] == note;
+        for (const Bytes& m : received) writes += m.size() == 3 && m[0] == status::kNoteOn && m[1] == key;
         EXPECT_EQ(1u, writes) << Hex(received);
-        EXPECT_EQ(mcu::LedState::On, studio.Unit(0).Led(note)) << studio.Unit(0).Render();
+        EXPECT_EQ(mcu::LedState::On, studio.Unit(0).Led(key)) << studio.Unit(0).Render();
     }
 }
 
 TEST(StripButtons, SelectLedShowsWhetherTheStripHoldsTheSelectedTrack) {
     Studio studio;
     studio.Select(studio.tracks[3]);
-    studio.Unit(0).Click(0x1B);
-    EXPECT_EQ(mcu::LedState::On, studio.Unit(0).Led(0x1B)) << studio.Unit(0).Render();
+    studio.Unit(0).Click(StripNote(note::kSelect, 3));
+    EXPECT_EQ(mcu::LedState::On, studio.Unit(0).Led(StripNote(note::kSelect, 3))) << studio.Unit(0).Render();
     // Pressing another strip's select asks the host to select; until the host reports the new
     // selection the LED answers with the one the surface knows.
-    studio.Unit(0).Click(0x1C);
+    studio.Unit(0).Click(StripNote(note::kSelect, 4));
     EXPECT_EQ(studio.tracks[4], studio.rig.Session().SelectedTrack());
-    EXPECT_EQ(mcu::LedState::Off, studio.Unit(0).Led(0x1C)) << studio.Unit(0).Render();
+    EXPECT_EQ(mcu::LedState::Off, studio.Unit(0).Led(StripNote(note::kSelect, 4))) << studio.Unit(0).Render();
     studio.rig.Pump();
-    EXPECT_EQ(mcu::LedState::On, studio.Unit(0).Led(0x1C)) << studio.Unit(0).Render();
-    EXPECT_EQ(mcu::LedState::Off, studio.Unit(0).Led(0x1B)) << studio.Unit(0).Render();
+    EXPECT_EQ(mcu::LedState::On, studio.Unit(0).Led(StripNote(note::kSelect, 4))) << studio.Unit(0).Render();
+    EXPECT_EQ(mcu::LedState::Off, studio.Unit(0).Led(StripNote(note::kSelect, 3))) << studio.Unit(0).Render();
 }
 
 TEST(StripButtons, EmptyStripsAskNothingAndAnswerNothing) {
@@ -96,14 +98,14 @@ TEST(StripButtons, EmptyStripsAskNothingAndAnswerNothing) {
     studio.rig.Pump();
     studio.Quiet();
     for (std::uint8_t c : {1, 6}) {
-        for (std::uint8_t base : {0x00, 0x08, 0x10, 0x18, 0x20}) {
-            const std::uint8_t note = static_cast<std::uint8_t>(base + c);
-            studio.Unit(0).Click(note);
-            EXPECT_EQ("  (none)\n", Lines(studio.TakeActions())) << "note " << int(note);
+        for (std::uint8_t base : {note::kRecArm, note::kSolo, note::kMute, note::kSelect, note::kVPotPush}) {
+            const std::uint8_t key = StripNote(base, c);
+            studio.Unit(0).Click(key);
+            EXPECT_EQ("  (none)\n", Lines(studio.TakeActions())) << "note " << int(key);
             const std::vector<Bytes> received = studio.Unit(0).TakeReceived();
-            EXPECT_TRUE(received.empty()) << "note " << int(note) << "\n" << Hex(received);
+            EXPECT_TRUE(received.empty()) << "note " << int(key) << "\n" << Hex(received);
         }
-        studio.Unit(0).Send({0xB0, static_cast<std::uint8_t>(0x10 + c), 0x01});
+        studio.Unit(0).Send(VPotTurn(c, 0x01));
         EXPECT_EQ("  (none)\n", Lines(studio.TakeActions()));
     }
 }
@@ -111,31 +113,31 @@ TEST(StripButtons, EmptyStripsAskNothingAndAnswerNothing) {
 // ---- V-pot push --------------------------------------------------------------------------
 
 TEST(VPotPush, StepsThroughTheStripsParametersInPanAndEqModes) {
-    Studio studio(Studio::Options{{kMackieControl, kMackieControlXT}, 16, 1, true});
+    Studio studio(Studio::Options{{kModelMackieControl, kModelMackieControlXT}, 16, 1, true});
     studio.Select(studio.tracks[0]);
-    studio.Unit(0).Click(0x2A);   // pan: the upper line shows parameter names
+    studio.Unit(0).Click(note::kAssignPan);   // pan: the upper line shows parameter names
     ASSERT_EQ("Pan1  ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
 
-    studio.Unit(0).Click(0x20);
+    studio.Unit(0).Click(StripNote(note::kVPotPush, 0));
     EXPECT_EQ("Wid1  ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
     EXPECT_EQ("25    ", Cell(studio.Unit(0), 1, 0)) << "the value of the new parameter";
     // The V-pot now turns that parameter.
     studio.rig.Host().TakeCalls();
-    studio.Unit(0).Send({0xB0, 0x10, 0x02});
+    studio.Unit(0).Send(VPotTurn(0, 0x02));
     EXPECT_EQ(1u, studio.rig.Host().Log().FindCalls("mixer", 31).size());
     EXPECT_EQ("1", studio.rig.Host().Log().FindCalls("mixer", 31).at(0).Arg("index")) << studio.rig.Host().CallsText();
-    studio.Unit(0).Click(0x20);   // two parameters: back to the first
+    studio.Unit(0).Click(StripNote(note::kVPotPush, 0));   // two parameters: back to the first
     EXPECT_EQ("Pan1  ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
 
     // Each unit keeps its own: strip 8 is channel 0 of the extender.
-    studio.Unit(1).Click(0x20);
+    studio.Unit(1).Click(StripNote(note::kVPotPush, 0));
     EXPECT_EQ("Wid9  ", Cell(studio.Unit(1), 0, 0)) << studio.Unit(1).Render();
     EXPECT_EQ("Pan1  ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
 
-    studio.Unit(0).Click(0x2C);   // EQ: three parameters of kind 2
+    studio.Unit(0).Click(note::kAssignEq);   // EQ: three parameters of kind 2
     EXPECT_EQ("Gain1 ", Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
     for (const char* name : {"Freq1 ", "Q1    ", "Gain1 "}) {
-        studio.Unit(0).Click(0x20);
+        studio.Unit(0).Click(StripNote(note::kVPotPush, 0));
         EXPECT_EQ(name, Cell(studio.Unit(0), 0, 0)) << studio.Unit(0).Render();
     }
 }
@@ -160,10 +162,10 @@ TEST(VPotPush, OnlySelectsInTrackModeWithoutASelectionOrWithoutParameters) {
         Studio studio;
         if (c.parameters == 0) studio.rig.Session().SetParameters(studio.tracks[2], 1, {});
         if (c.selection) studio.Select(studio.tracks[0]);
-        if (c.pan) studio.Unit(0).Click(0x2A);
+        if (c.pan) studio.Unit(0).Click(note::kAssignPan);
         studio.rig.Pump();
         studio.Quiet();
-        studio.Unit(0).Click(0x22);
+        studio.Unit(0).Click(StripNote(note::kVPotPush, 2));
         EXPECT_EQ(Lines(c.calls), Lines(studio.TakeActions()));
     }
 }
@@ -174,11 +176,11 @@ TEST(FaderTouch, ShowsTheVolumeInTheLowerCellWhileTouchedInChannelNumberView) {
     Studio studio;
     studio.rig.Session().SetVolume(studio.tracks[1], -6.5f);
     EXPECT_EQ(" 002  ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
-    studio.Unit(0).Press(0x69);
+    studio.Unit(0).Press(StripNote(note::kFaderTouch, 1));
     EXPECT_EQ(" -6.5 ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
     EXPECT_EQ(" 003  ", Cell(studio.Unit(0), 1, 2)) << "other strips keep their numbers";
     EXPECT_TRUE(studio.rig.Session().GetTrack(studio.tracks[1]).touched.count({0, 0}));
-    studio.Unit(0).Release(0x69);
+    studio.Unit(0).Release(StripNote(note::kFaderTouch, 1));
     EXPECT_EQ(" 002  ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
     EXPECT_FALSE(studio.rig.Session().GetTrack(studio.tracks[1]).touched.count({0, 0}));
 }
@@ -186,12 +188,12 @@ TEST(FaderTouch, ShowsTheVolumeInTheLowerCellWhileTouchedInChannelNumberView) {
 TEST(FaderTouch, LeavesTheLowerLineAloneInTheOtherTrackViews) {
     Studio studio;
     studio.rig.Session().SetVolume(studio.tracks[1], -6.5f);
-    studio.Unit(0).Click(0x34);   // meters on the lower line
-    studio.Unit(0).Click(0x34);   // volumes on the lower line
+    studio.Unit(0).Click(note::kTrackView);   // meters on the lower line
+    studio.Unit(0).Click(note::kTrackView);   // volumes on the lower line
     ASSERT_EQ(" -6.5 ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
     studio.Unit(0).TakeReceived();
-    studio.Unit(0).Press(0x69);
-    studio.Unit(0).Release(0x69);
+    studio.Unit(0).Press(StripNote(note::kFaderTouch, 1));
+    studio.Unit(0).Release(StripNote(note::kFaderTouch, 1));
     EXPECT_EQ(" -6.5 ", Cell(studio.Unit(0), 1, 1)) << studio.Unit(0).Render();
     EXPECT_TRUE(studio.Unit(0).TakeReceived().empty());
     EXPECT_EQ(2u, studio.rig.Host().CountCalls("mixer", 29)) << "the touch still reaches the host";

@@ -63,9 +63,9 @@ void Studio::Select(OrvexTrackId track) {
     Quiet();
 }
 
-OrvexErr Studio::Assign(std::uint8_t note, const std::u16string& context, const std::u16string& command) {
+OrvexErr Studio::Assign(std::uint8_t key, const std::u16string& context, const std::u16string& command) {
     hostsim::Host& host = rig.Host();
-    OrvexString id = host.MakeString(Wide(std::to_string(note)));
+    OrvexString id = host.MakeString(Wide(std::to_string(key)));
     OrvexString contextString = host.MakeString(context);
     OrvexString commandString = host.MakeString(command);
     const OrvexErr result =

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "MackieNotes.h"
 #include "Rig.h"
 
 namespace engineinput {
@@ -15,20 +16,35 @@ using mackietest::Bytes;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 
-inline constexpr std::uint8_t kMackieControl = 0x14;
-inline constexpr std::uint8_t kMackieControlXT = 0x15;
-inline constexpr std::uint8_t kLogicControl = 0x10;
-inline constexpr std::uint8_t kLogicControlXT = 0x11;
+namespace note = mackiecontroller::protocol::note;
+namespace status = mackiecontroller::protocol::status;
+namespace cc = mackiecontroller::protocol::cc;
+namespace sysex = mackiecontroller::protocol::sysex;
+using mackiecontroller::kModelLogicControl;
+using mackiecontroller::kModelLogicControlXT;
+using mackiecontroller::kModelMackieControl;
+using mackiecontroller::kModelMackieControlXT;
+using mackiecontroller::protocol::kSysexEnd;
+using mackiecontroller::protocol::kSysexStart;
+using mackiecontroller::protocol::StripNote;
 
 // Messages as a unit sends them.
-inline Bytes NoteOn(std::uint8_t note, std::uint8_t velocity) { return {0x90, note, velocity}; }
-inline Bytes Press(std::uint8_t note) { return NoteOn(note, 0x7F); }
-inline Bytes Release(std::uint8_t note) { return NoteOn(note, 0x00); }
+inline Bytes NoteOn(std::uint8_t key, std::uint8_t velocity) { return {status::kNoteOn, key, velocity}; }
+inline Bytes Press(std::uint8_t key) { return NoteOn(key, 0x7F); }
+inline Bytes Release(std::uint8_t key) { return NoteOn(key, 0x00); }
+// A strip's fader moved to a 14-bit position (channel 0..7 on its unit), a V-pot turned
+// (a relative value: bit 6 counter-clockwise, bits 0..5 ticks).
+inline Bytes FaderMove(std::uint32_t channel, std::uint8_t lsb, std::uint8_t msb) {
+    return {static_cast<std::uint8_t>(status::kPitchBend + channel), lsb, msb};
+}
+inline Bytes VPotTurn(std::uint32_t channel, std::uint8_t value) {
+    return {status::kControlChange, static_cast<std::uint8_t>(cc::kVPotFirst + channel), value};
+}
 
 class Studio {
 public:
     struct Options {
-        std::vector<std::uint8_t> models{kMackieControl};
+        std::vector<std::uint8_t> models{kModelMackieControl};
         int tracks = 16;
         std::uint32_t hostKind = 1;
         bool start = true;   // configure the chain and let the host tell its state
@@ -53,7 +69,7 @@ public:
     // Selects a track in the host and lets the surface hear of it (then Quiet).
     void Select(OrvexTrackId track);
     // Assigns a host command to an assignable key the way the host does (command suite).
-    OrvexErr Assign(std::uint8_t note, const std::u16string& context, const std::u16string& command);
+    OrvexErr Assign(std::uint8_t key, const std::u16string& context, const std::u16string& command);
 
 private:
     std::size_t unitCount = 0;

@@ -17,16 +17,18 @@ using mackietest::Hex;
 
 // F0 00 00 66 m 01, seven serial and four challenge bytes, F7.
 Bytes ConnectionMessage(std::uint8_t model) {
-    Bytes message{0xF0, 0x00, 0x00, 0x66, model, 0x01};
+    Bytes message{kSysexStart, 0x00, 0x00, 0x66, model, sysex::kConnection};
     for (char c : std::string("EMU0001")) message.push_back(static_cast<std::uint8_t>(c));
     for (std::uint8_t b : {0x11, 0x22, 0x33, 0x44}) message.push_back(b);
-    message.push_back(0xF7);
+    message.push_back(kSysexEnd);
     return message;
 }
 
-// A whole LCD line: the 55 visible columns from column 0 in one message.
+// A whole LCD line: the 55 visible columns from column 0 in one message (offset 00 is the upper
+// line's first column, 38 the lower line's).
 bool IsWholeLine(const Bytes& m, std::uint8_t model) {
-    return m.size() == 8 + 55 && m[0] == 0xF0 && m[4] == model && m[5] == 0x12 && (m[6] == 0x00 || m[6] == 0x38);
+    return m.size() == 8 + 55 && m[0] == kSysexStart && m[4] == model && m[5] == sysex::kLcd &&
+           (m[6] == 0x00 || m[6] == 0x38);
 }
 
 // The unit was painted whole: both LCD lines over every column, and every strip LED.
@@ -35,7 +37,8 @@ bool IsWholeLine(const Bytes& m, std::uint8_t model) {
     std::bitset<32> stripLeds;
     for (const Bytes& m : received) {
         if (IsWholeLine(m, model)) lines[m[6] == 0x38 ? 1 : 0] = true;
-        if (m.size() == 3 && m[0] == 0x90 && m[1] < 0x20) stripLeds.set(m[1]);
+        // Rec-arm, solo, mute and select of the eight strips: the notes below the V-pot pushes.
+        if (m.size() == 3 && m[0] == status::kNoteOn && m[1] < note::kVPotPush) stripLeds.set(m[1]);
     }
     if (lines[0] && lines[1] && stripLeds.all()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "not painted whole (upper line " << lines[0] << ", lower line " << lines[1]
@@ -58,7 +61,7 @@ std::string Shown(const EmulatedUnit& unit) {
 // unit was resent to, or nobody; the other unit shows what it showed before and gets none of
 // the resend's clearing.
 struct Chain : Studio {
-    Chain() : Studio(Options{{kMackieControl, kMackieControlXT}, 16, 1, true}) {
+    Chain() : Studio(Options{{kModelMackieControl, kModelMackieControlXT}, 16, 1, true}) {
         // Suspend and resume once, so that every unit shows the whole state (rings included)
         // and a further resend changes nothing anybody sees.
         rig.Plugin().Suspend(rig.Instance());
@@ -100,7 +103,8 @@ TEST(ConnectionMessage, FromAnyMackieModelResendsToTheUnitThatSentIt) {
     for (std::size_t unit : {0u, 1u}) ASSERT_GT(chain.Unit(unit).InputBuffersHeld(), 0u) << "unit " << unit;
     const std::size_t held = chain.Unit(0).InputBuffersHeld();
     for (std::size_t unit : {0u, 1u}) {
-        for (std::uint8_t model : {kMackieControl, kMackieControlXT, kLogicControl, kLogicControlXT}) {
+        for (std::uint8_t model :
+             {kModelMackieControl, kModelMackieControlXT, kModelLogicControl, kModelLogicControlXT}) {
             SCOPED_TRACE("unit " + std::to_string(unit) + " says it is model " + Hex(Bytes{model}));
             chain.ExpectResendTo(unit, {ConnectionMessage(model)});
         }
@@ -108,7 +112,7 @@ TEST(ConnectionMessage, FromAnyMackieModelResendsToTheUnitThatSentIt) {
         chain.ExpectResendTo(unit, {chain.Unit(unit).Emulator().ConnectionMessage()});
     }
     // The shortest that counts: the six header bytes and F7.
-    chain.ExpectResendTo(0, {{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0xF7}});
+    chain.ExpectResendTo(0, {{kSysexStart, 0x00, 0x00, 0x66, kModelMackieControl, sysex::kConnection, kSysexEnd}});
     EXPECT_EQ(held, chain.Unit(0).InputBuffersHeld());
 }
 
@@ -116,13 +120,13 @@ TEST(ConnectionMessage, AMessageLongerThanAnInputBufferIsFollowedAcrossItsPieces
     // 1507 bytes arrive in two pieces: the first starts with the connection header but has no
     // F7, the second starts with a data byte and ends the message. No unit message is that long.
     Chain chain;
-    Bytes longer{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01};
+    Bytes longer{kSysexStart, 0x00, 0x00, 0x66, kModelMackieControl, sysex::kConnection};
     longer.insert(longer.end(), 1500, 0x41);
-    longer.push_back(0xF7);
+    longer.push_back(kSysexEnd);
     chain.ExpectNothing(0, {longer});
     // The second piece ended the message: the unit is heard at once, and its next
     // connection message counts.
-    chain.Unit(0).Click(0x5D);
+    chain.Unit(0).Click(note::kStop);
     EXPECT_EQ(Lines({"transport.Stop()"}), Lines(chain.TakeActions()));
     chain.TakeAllReceived();
     chain.ExpectResendTo(0, {chain.Unit(0).Emulator().ConnectionMessage()});
@@ -130,17 +134,17 @@ TEST(ConnectionMessage, AMessageLongerThanAnInputBufferIsFollowedAcrossItsPieces
 
 TEST(ConnectionMessage, OtherSystemExclusiveMessagesAreIgnored) {
     Chain chain;
-    Bytes otherModel = ConnectionMessage(0x14);
+    Bytes otherModel = ConnectionMessage(kModelMackieControl);
     otherModel[4] = 0x12;
-    Bytes otherManufacturer = ConnectionMessage(0x14);
+    Bytes otherManufacturer = ConnectionMessage(kModelMackieControl);
     otherManufacturer[3] = 0x67;
     const std::vector<std::pair<std::string, Bytes>> cases = {
         {"unknown model byte", otherModel},
         {"another manufacturer", otherManufacturer},
         {"version reply", chain.Unit(0).Emulator().VersionReply()},
-        {"header cut short by F7", {0xF0, 0x00, 0x00, 0x66, 0x14, 0xF7}},
+        {"header cut short by F7", {kSysexStart, 0x00, 0x00, 0x66, kModelMackieControl, kSysexEnd}},
         {"identity reply", {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x00, 0x66, 0xF7}},
-        {"empty message", {0xF0, 0xF7}},
+        {"empty message", {kSysexStart, kSysexEnd}},
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
@@ -159,7 +163,7 @@ TEST(ConnectionMessage, AMessageCutShortIsDroppedAndEveryUnitStaysHeard) {
     const Bytes whole = chain.Unit(0).Emulator().ConnectionMessage();
     const Bytes unfinished(whole.begin(), whole.end() - 1);
     chain.ExpectNothing(0, {unfinished});
-    chain.Unit(0).Click(0x5D);
+    chain.Unit(0).Click(note::kStop);
     EXPECT_EQ(Lines({"transport.Stop()"}), Lines(chain.TakeActions()));
     chain.TakeAllReceived();
     chain.ExpectResendTo(0, {whole});
@@ -169,7 +173,7 @@ TEST(ConnectionMessage, AMessageThatNeverEndsLeavesTheOtherUnitsHeardAndEndsAtTh
     // Longer than a buffer and cut short: the first piece (F0, no F7) reaches the surface and
     // the rest comes back broken, so the surface is left in the middle of unit 0's message.
     Chain chain;
-    Bytes endless{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01};
+    Bytes endless{kSysexStart, 0x00, 0x00, 0x66, kModelMackieControl, sysex::kConnection};
     endless.insert(endless.end(), 1500, 0x41);
     const Bytes whole = chain.Unit(0).Emulator().ConnectionMessage();
     for (bool nextIsStatusByte : {true, false}) {
@@ -177,20 +181,20 @@ TEST(ConnectionMessage, AMessageThatNeverEndsLeavesTheOtherUnitsHeardAndEndsAtTh
         chain.ExpectNothing(0, {endless});
         // Each unit is collected on its own: the other unit is heard, its system exclusive too.
         chain.Unit(1).Send(chain.Unit(1).Emulator().MoveFader(0, 0));
-        chain.Unit(1).Click(0x10);
+        chain.Unit(1).Click(StripNote(note::kMute, 0));
         EXPECT_EQ(Lines({"mixer.SetVolume(track=9, dB=-inf)", "mixer.SelectTrack(track=9)",
                          "mixer.GetTrackState(track=9, kind=0) -> false", "mixer.SetTrackState(track=9, kind=0, on=true)",
                          "mixer.GetTrackState(track=9, kind=0) -> true"}),
                   Lines(chain.TakeActions()));
-        chain.Unit(1).Click(0x10);
+        chain.Unit(1).Click(StripNote(note::kMute, 0));
         chain.TakeActions();
         chain.TakeAllReceived();
         chain.ExpectResendTo(1, {chain.Unit(1).Emulator().ConnectionMessage()});
         // Any status byte but a real-time one ends a system-exclusive message: a button is
         // heard, a new message starts afresh.
         if (nextIsStatusByte) {
-            chain.ExpectNothing(0, {{0xF8}});
-            chain.Unit(0).Click(0x5D);
+            chain.ExpectNothing(0, {{0xF8}});   // timing clock, a real-time byte
+            chain.Unit(0).Click(note::kStop);
             EXPECT_EQ(Lines({"transport.Stop()"}), Lines(chain.TakeActions()));
             chain.TakeAllReceived();
         }

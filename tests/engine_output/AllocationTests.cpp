@@ -113,8 +113,8 @@ protected:
 
     // Two units, sixteen tracks with pan parameters, a master, a time text.
     void StartSixteenTracks() {
-        AddUnit(kMackie);
-        AddUnit(kMackieXt);
+        AddUnit(kModelMackieControl);
+        AddUnit(kModelMackieControlXT);
         rig.Session().AddMasterTrack(u"Master");
         AddTracks({u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11", u"12", u"13", u"14", u"15",
                    u"16"});
@@ -132,7 +132,7 @@ protected:
 
 TEST_F(PluginHeapUse, TheCounterSeesThePluginsOwnAllocations) {
     ASSERT_NE(nullptr, sPluginBase.load()) << "the plug-in's load address is unknown";
-    AddUnit(kMackie);
+    AddUnit(kModelMackieControl);
     AddTracks({u"A"});
     // Building the chain and its handler maps allocates: proof that the count works at all.
     EXPECT_GT(PluginAllocationsDuring([&] { Start(); }), 0u);

@@ -5,23 +5,29 @@
 namespace eotest {
 namespace {
 
-constexpr std::uint8_t kTrackView = 0x34;
-
 // Notes that ledsOff darkens on a master before the strips: assignment, transport, the keys
 // from marker to solo, zoom, scrub, SMPTE, BEATS; then automation, rude solo, host flag.
-const std::uint8_t kMasterLeds[] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x5B, 0x5C, 0x5D, 0x5E,
-                                    0x5F, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x64, 0x65,
-                                    0x71, 0x72, 0x4A, 0x4B, 0x4D, 0x4E, 0x73, 0x33};
+const std::uint8_t kMasterLeds[] = {
+    note::kAssignTrack, note::kAssignSend, note::kAssignPan, note::kAssignPlugIn, note::kAssignEq,
+    note::kAssignInstrument,
+    note::kRewind, note::kFastForward, note::kStop, note::kPlay, note::kRecord,
+    note::kMarker, note::kNudge, note::kCycle, note::kDrop, note::kReplace, note::kClick, note::kSoloKey,
+    note::kZoom, note::kScrub, note::kSmpteLed, note::kBeatsLed,
+    note::kReadOff, note::kWrite, note::kTouch, note::kLatch, note::kRudeSoloLed, note::kHostFlag};
 
 // What a unit showed before the plug-in took it over: every LED lit, faders up, rings lit,
 // text and time on the displays.
 std::vector<Bytes> BusyUnit(std::uint8_t model) {
     std::vector<Bytes> m;
-    for (std::uint8_t note : kMasterLeds) m.push_back(Short(0x90, note, 0x7F));
-    for (std::uint8_t note = 0x00; note < 0x20; ++note) m.push_back(Short(0x90, note, 0x7F));
-    for (std::uint8_t c = 0; c <= 8; ++c) m.push_back(Short(static_cast<std::uint8_t>(0xE0 + c), 0x7F, 0x7F));
-    for (std::uint8_t c = 0; c < 8; ++c) m.push_back(Short(0xB0, static_cast<std::uint8_t>(0x30 + c), 0x06));
-    for (std::uint8_t d = 0; d < 10; ++d) m.push_back(Short(0xB0, static_cast<std::uint8_t>(0x40 + d), 0x38));
+    for (std::uint8_t key : kMasterLeds) m.push_back(Short(status::kNoteOn, key, 0x7F));
+    // Rec-arm, solo, mute and select of every strip: the notes below the V-pot pushes.
+    for (std::uint8_t key = 0; key < note::kVPotPush; ++key) m.push_back(Short(status::kNoteOn, key, 0x7F));
+    for (std::uint8_t c = 0; c <= 8; ++c)
+        m.push_back(Short(static_cast<std::uint8_t>(status::kPitchBend + c), 0x7F, 0x7F));
+    for (std::uint8_t c = 0; c < 8; ++c)
+        m.push_back(Short(status::kControlChange, static_cast<std::uint8_t>(cc::kRingFirst + c), 0x06));
+    for (std::uint8_t d = 0; d < 10; ++d)
+        m.push_back(Short(status::kControlChange, static_cast<std::uint8_t>(cc::kTimeDigitFirst + d), 0x38));
     m.push_back(LcdWrite(model, 0x00, std::string(55, 'X')));
     m.push_back(LcdWrite(model, 0x38, std::string(55, 'Y')));
     return m;
@@ -31,8 +37,8 @@ TEST(ConfigureOutput, EachUnitIsGreetedFirstAndThenShownTheWholePictureOverWhate
     for (std::uint32_t hostKind : {1u, 0u}) {
         SCOPED_TRACE("host kind " + std::to_string(hostKind));
         Rig rig(hostKind);
-        EmulatedUnit& master = rig.AddUnit(kMackie);
-        EmulatedUnit& extender = rig.AddUnit(kLogicXt);
+        EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
+        EmulatedUnit& extender = rig.AddUnit(kModelLogicControlXT);
         ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Rig::PortSettings({&master, &extender})));
         rig.CreateSurface();
         // The units answer: the master announces itself, the Logic Control is answered; the
@@ -47,18 +53,20 @@ TEST(ConfigureOutput, EachUnitIsGreetedFirstAndThenShownTheWholePictureOverWhate
         ASSERT_GE(toExtender.size(), 2u);
         EXPECT_EQ(mackietest::Hex(identityRequest), mackietest::Hex(toExtender[0]));
         // A Logic Control that came up before its port opened is asked to announce itself.
-        EXPECT_EQ(mackietest::Hex(Bytes{0xF0, 0x00, 0x00, 0x66, kLogicXt, 0x00, 0xF7}), mackietest::Hex(toExtender[1]));
+        EXPECT_EQ(mackietest::Hex(Bytes{0xF0, 0x00, 0x00, 0x66, kModelLogicControlXT, 0x00, 0xF7}),
+                  mackietest::Hex(toExtender[1]));
 
         // Nothing of what the master showed before stays: a dark unit with the track
-        // assignment lit and shown, and LED 33 lit unless the host (kind 1) has its own flag.
-        std::vector<Bytes> replayed = BusyUnit(kMackie);
+        // assignment lit and shown, and the host flag's LED lit unless the host (kind 1) has
+        // its own flag.
+        std::vector<Bytes> replayed = BusyUnit(kModelMackieControl);
         replayed.insert(replayed.end(), toMaster.begin(), toMaster.end());
-        Picture expected = Picture::Of(mcu::Unit(kMackie));
-        expected.leds[0x28] = mcu::LedState::On;
-        expected.leds[0x33] = hostKind != 1 ? mcu::LedState::On : mcu::LedState::Off;
+        Picture expected = Picture::Of(mcu::Unit(kModelMackieControl));
+        expected.leds[note::kAssignTrack] = mcu::LedState::On;
+        expected.leds[note::kHostFlag] = hostKind != 1 ? mcu::LedState::On : mcu::LedState::Off;
         expected.assignment = "TR";
-        expected.meterModes.fill(0x01);
-        EXPECT_EQ("", Picture::Diff(expected, Picture::Of(Replay(kMackie, replayed))));
+        expected.meterModes.fill(kMeterSignalLed);
+        EXPECT_EQ("", Picture::Diff(expected, Picture::Of(Replay(kModelMackieControl, replayed))));
     }
 }
 
@@ -96,10 +104,10 @@ protected:
 };
 
 TEST_F(Lifecycle, ReconfiguringTheSameChainShowsEverythingAsBefore) {
-    StartBusyChain({kMackie, kMackieXt});
+    StartBusyChain({kModelMackieControl, kModelMackieControlXT});
     ASSERT_EQ("001020304 ", units[0]->TimeDisplay());
-    ASSERT_EQ(mcu::LedState::On, units[0]->Led(0x1B)) << "Bass selected";
-    ASSERT_EQ(mcu::LedState::On, units[0]->Led(0x4D)) << "its automation mode: touch";
+    ASSERT_EQ(mcu::LedState::On, units[0]->Led(StripNote(note::kSelect, 3))) << "Bass selected";
+    ASSERT_EQ(mcu::LedState::On, units[0]->Led(note::kTouch)) << "its automation mode: touch";
     const Picture before[] = {Picture::Of(*units[0]), Picture::Of(*units[1])};
     // OK in the configuration dialog with the chain unchanged.
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Rig::PortSettings({units[0], units[1]})));
@@ -110,8 +118,8 @@ TEST_F(Lifecycle, ReconfiguringTheSameChainShowsEverythingAsBefore) {
 }
 
 TEST_F(Lifecycle, DisconnectClearsEveryUnitSwitchesAllLedsOffAndSaysGoodbye) {
-    StartBusyChain({kMackie, kMackieXt});
-    units[0]->Click(kTrackView);   // LCD meters on: switched off again on leaving
+    StartBusyChain({kModelMackieControl, kModelMackieControlXT});
+    units[0]->Click(note::kTrackView);   // LCD meters on: switched off again on leaving
     Forget();
     ASSERT_EQ(errNone, rig.Plugin().DisposeSurface(rig.Instance()));
     for (std::size_t u = 0; u < units.size(); ++u) {
@@ -122,10 +130,10 @@ TEST_F(Lifecycle, DisconnectClearsEveryUnitSwitchesAllLedsOffAndSaysGoodbye) {
         EXPECT_EQ(GoOffline(), sent.back()) << "the go-offline message names 0x14 whatever the unit";
         EXPECT_EQ(std::string(55, ' '), unit.LcdLine(0).substr(0, 55)) << unit.Render();
         EXPECT_EQ(std::string(55, ' '), unit.LcdLine(1).substr(0, 55)) << unit.Render();
-        for (int note = 0; note < 128; ++note)
-            EXPECT_EQ(mcu::LedState::Off, unit.Led(static_cast<std::uint8_t>(note)))
-                << mcu::ButtonName(static_cast<std::uint8_t>(note)) << "\n" << unit.Render();
-        for (int c = 0; c < 8; ++c) EXPECT_EQ(0x01, unit.MeterMode(c)) << "strip " << c;
+        for (int key = 0; key < 128; ++key)
+            EXPECT_EQ(mcu::LedState::Off, unit.Led(static_cast<std::uint8_t>(key)))
+                << mcu::ButtonName(static_cast<std::uint8_t>(key)) << "\n" << unit.Render();
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(kMeterSignalLed, unit.MeterMode(c)) << "strip " << c;
         EXPECT_FALSE(unit.Online());
     }
     EXPECT_EQ("  ", units[0]->AssignmentDisplay());
@@ -138,15 +146,15 @@ TEST_F(Lifecycle, DisconnectClearsEveryUnitSwitchesAllLedsOffAndSaysGoodbye) {
 }
 
 TEST_F(Lifecycle, SuspendDarkensTheUnitsAndThenSendsNothing) {
-    StartBusyChain({kMackie, kMackieXt});
+    StartBusyChain({kModelMackieControl, kModelMackieControlXT});
     ASSERT_EQ(errNone, rig.Plugin().Suspend(rig.Instance()));
     for (std::size_t u = 0; u < units.size(); ++u) {
         const EmulatedUnit& unit = *units[u];
         EXPECT_EQ(std::string(55, ' '), unit.LcdLine(0).substr(0, 55)) << unit.Render();
         EXPECT_EQ(std::string(55, ' '), unit.LcdLine(1).substr(0, 55)) << unit.Render();
-        for (int note = 0; note < 128; ++note)
-            EXPECT_EQ(mcu::LedState::Off, unit.Led(static_cast<std::uint8_t>(note)))
-                << "unit " << u << " " << mcu::ButtonName(static_cast<std::uint8_t>(note));
+        for (int key = 0; key < 128; ++key)
+            EXPECT_EQ(mcu::LedState::Off, unit.Led(static_cast<std::uint8_t>(key)))
+                << "unit " << u << " " << mcu::ButtonName(static_cast<std::uint8_t>(key));
     }
     Forget();
     rig.Session().RenameTrack(tracks[0], u"Kick 2");
@@ -159,12 +167,12 @@ TEST_F(Lifecycle, SuspendDarkensTheUnitsAndThenSendsNothing) {
     Deliver();
     Tick(25);
     MeterTick();
-    units[0]->Click(0x2A);
+    units[0]->Click(note::kAssignPan);
     EXPECT_TRUE(NothingSent());
 }
 
 TEST_F(Lifecycle, ResumeResendsTheWholePictureToEveryUnit) {
-    StartBusyChain({kMackie, kMackieXt});
+    StartBusyChain({kModelMackieControl, kModelMackieControlXT});
     std::vector<Picture> before;
     for (EmulatedUnit* unit : units) before.push_back(Picture::Of(*unit));
     ASSERT_EQ(errNone, rig.Plugin().Suspend(rig.Instance()));
@@ -180,7 +188,7 @@ TEST_F(Lifecycle, ResumeResendsTheWholePictureToEveryUnit) {
 }
 
 TEST_F(Lifecycle, HostChangesDuringSuspendShowAfterResume) {
-    StartBusyChain({kMackie});
+    StartBusyChain({kModelMackieControl});
     EmulatedUnit& unit = *units[0];
     ASSERT_EQ(errNone, rig.Plugin().Suspend(rig.Instance()));
     rig.Session().RenameTrack(tracks[0], u"Kick 2");
@@ -189,25 +197,25 @@ TEST_F(Lifecycle, HostChangesDuringSuspendShowAfterResume) {
     Deliver();
     ASSERT_EQ(errNone, rig.Plugin().Resume(rig.Instance()));
     EXPECT_EQ("Kick 2", Upper(unit, 0)) << unit.Render();
-    EXPECT_EQ(mcu::LedState::On, unit.Led(0x11));
+    EXPECT_EQ(mcu::LedState::On, unit.Led(StripNote(note::kMute, 1)));
     EXPECT_EQ("001020305 ", unit.TimeDisplay());
 }
 
 // A unit that was switched off and on again shows nothing of ours; its connection message
 // must bring back everything from the resend alone.
 TEST_F(Lifecycle, AMasterThatAnnouncesItselfIsSentItsWholePicture) {
-    StartBusyChain({kMackie, kMackieXt});
+    StartBusyChain({kModelMackieControl, kModelMackieControlXT});
     ExpectWholePictureAfterAnnouncement(0);
 }
 
 TEST_F(Lifecycle, AnExtenderThatAnnouncesItselfIsSentItsWholePicture) {
-    StartBusyChain({kMackie, kMackieXt});
+    StartBusyChain({kModelMackieControl, kModelMackieControlXT});
     ExpectWholePictureAfterAnnouncement(1);
 }
 
 TEST_F(Lifecycle, TwoMastersBothShowTheMasterSection) {
-    StartBusyChain({kMackie, kMackieXt, kLogic});
-    units[2]->Click(0x2A);   // pan, pressed on the second master
+    StartBusyChain({kModelMackieControl, kModelMackieControlXT, kModelLogicControl});
+    units[2]->Click(note::kAssignPan);   // pan, pressed on the second master
     rig.Session().SetRecording(true);
     Deliver();
     for (std::size_t u : {0u, 2u}) {
@@ -215,17 +223,18 @@ TEST_F(Lifecycle, TwoMastersBothShowTheMasterSection) {
         const EmulatedUnit& master = *units[u];
         EXPECT_EQ("PN", master.AssignmentDisplay());
         EXPECT_EQ("001020304 ", master.TimeDisplay());
-        EXPECT_EQ(mcu::LedState::On, master.Led(0x71)) << "SMPTE";
-        EXPECT_EQ(mcu::LedState::On, master.Led(0x5E)) << "play";
-        EXPECT_EQ(mcu::LedState::On, master.Led(0x5F)) << "record";
-        EXPECT_EQ(mcu::LedState::Blink, master.Led(0x73)) << "rude solo";
-        EXPECT_EQ(mcu::LedState::On, master.Led(0x4D)) << "touch, the selected track's automation";
-        EXPECT_EQ(mcu::LedState::On, master.Led(0x2A)) << "pan assignment";
+        EXPECT_EQ(mcu::LedState::On, master.Led(note::kSmpteLed)) << "SMPTE";
+        EXPECT_EQ(mcu::LedState::On, master.Led(note::kPlay)) << "play";
+        EXPECT_EQ(mcu::LedState::On, master.Led(note::kRecord)) << "record";
+        EXPECT_EQ(mcu::LedState::Blink, master.Led(note::kRudeSoloLed)) << "rude solo";
+        EXPECT_EQ(mcu::LedState::On, master.Led(note::kTouch)) << "touch, the selected track's automation";
+        EXPECT_EQ(mcu::LedState::On, master.Led(note::kAssignPan)) << "pan assignment";
     }
     const EmulatedUnit& extender = *units[1];
     EXPECT_EQ(std::string(10, ' '), extender.TimeDisplay());
-    for (std::uint8_t note : {0x71, 0x5E, 0x5F, 0x73, 0x4D, 0x2A})
-        EXPECT_EQ(mcu::LedState::Off, extender.Led(note)) << mcu::ButtonName(note);
+    for (std::uint8_t key : {note::kSmpteLed, note::kPlay, note::kRecord, note::kRudeSoloLed, note::kTouch,
+                             note::kAssignPan})
+        EXPECT_EQ(mcu::LedState::Off, extender.Led(key)) << mcu::ButtonName(key);
     for (const std::string& problem : units[1]->Emulator().Problems())
         EXPECT_NE(std::string::npos, problem.find("master fader")) << problem;
 }

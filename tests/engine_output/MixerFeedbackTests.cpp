@@ -14,7 +14,7 @@ using hostsim::Notification;
 class MixerFeedback : public OutputTest {};
 
 TEST_F(MixerFeedback, FullAndHalfFaderTravelAreSentWithTheLowSixBitsShiftedUp) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B", u"C"});
     Start();
     struct Case {
@@ -22,7 +22,8 @@ TEST_F(MixerFeedback, FullAndHalfFaderTravelAreSentWithTheLowSixBitsShiftedUp) {
         Bytes expected;
     };
     // 1.0 is 16383 (3FFF), 0.5 is 8191 (1FFF): LSB = (v & 3F) << 1, MSB = v >> 7.
-    for (const Case& c : {Case{1.0f, Short(0xE2, 0x7E, 0x7F)}, Case{0.5f, Short(0xE2, 0x7E, 0x3F)}}) {
+    const std::uint8_t fader2 = status::kPitchBend + 2;
+    for (const Case& c : {Case{1.0f, Short(fader2, 0x7E, 0x7F)}, Case{0.5f, Short(fader2, 0x7E, 0x3F)}}) {
         SCOPED_TRACE(c.position);
         rig.Session().SetVolume(tracks[2], DecibelsAt(c.position));
         Tick();
@@ -33,8 +34,8 @@ TEST_F(MixerFeedback, FullAndHalfFaderTravelAreSentWithTheLowSixBitsShiftedUp) {
 }
 
 TEST_F(MixerFeedback, TheMasterFaderGoesToEveryUnitOfTheChain) {
-    AddUnit(kMackie);
-    AddUnit(kMackieXt);
+    AddUnit(kModelMackieControl);
+    AddUnit(kModelMackieControlXT);
     const OrvexTrackId master = rig.Session().AddMasterTrack(u"Master");
     AddTracks({u"A"});
     Start();
@@ -45,18 +46,18 @@ TEST_F(MixerFeedback, TheMasterFaderGoesToEveryUnitOfTheChain) {
 }
 
 TEST_F(MixerFeedback, ATouchedFaderIsLeftToTheHandAndDrivenToTheHostsPositionOnRelease) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     const OrvexTrackId master = rig.Session().AddMasterTrack(u"Master");
     AddTracks({u"A", u"B", u"C"});
     Start();
     for (int channel : {2, 8}) {   // a strip and the master
         SCOPED_TRACE(channel == 8 ? "master fader" : "strip 2");
         const OrvexTrackId track = channel == 8 ? master : tracks[2];
-        const std::uint8_t status = static_cast<std::uint8_t>(0xE0 + channel);
+        const std::uint8_t motor = static_cast<std::uint8_t>(status::kPitchBend + channel);
         auto motorMessages = [&] {
             std::string text;
             for (const Bytes& m : Take(0))
-                if (m[0] == status) text += mackietest::Hex(m) + "\n";
+                if (m[0] == motor) text += mackietest::Hex(m) + "\n";
             return text;
         };
         Forget();
@@ -72,7 +73,7 @@ TEST_F(MixerFeedback, ATouchedFaderIsLeftToTheHandAndDrivenToTheHostsPositionOnR
         // Let go: the motor goes where the host has it now (8191, low six bits shifted up).
         unit.Send(unit.Emulator().Untouch(channel));
         Tick(3);
-        EXPECT_EQ(mackietest::Hex(Short(status, 0x7E, 0x3F)) + "\n", motorMessages());
+        EXPECT_EQ(mackietest::Hex(Short(motor, 0x7E, 0x3F)) + "\n", motorMessages());
         EXPECT_EQ(0x3F << 7 | 0x7E, unit.Fader(channel)) << unit.Render();
 
         // Touched and let go with nothing changed: nothing to drive.
@@ -85,7 +86,7 @@ TEST_F(MixerFeedback, ATouchedFaderIsLeftToTheHandAndDrivenToTheHostsPositionOnR
 }
 
 TEST_F(MixerFeedback, MetersFollowTheTwelveSegmentScaleAndStaySilentAtOrBelowMinus48Db) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B", u"C", u"D"});
     Start();
     struct Case {
@@ -107,14 +108,15 @@ TEST_F(MixerFeedback, MetersFollowTheTwelveSegmentScaleAndStaySilentAtOrBelowMin
         SCOPED_TRACE(c.what);
         rig.Session().SetLevel(tracks[3], c.level);
         MeterTick();
-        const std::string expected =
-            c.meterValue == 0 ? "" : mackietest::Hex(Bytes{0xD0, static_cast<std::uint8_t>(0x30 | c.meterValue)}) + "\n";
+        // Strip 3 in the high nibble, the meter value in the low one.
+        const Bytes meter{status::kChannelPressure, static_cast<std::uint8_t>(0x30 | c.meterValue)};
+        const std::string expected = c.meterValue == 0 ? "" : mackietest::Hex(meter) + "\n";
         EXPECT_EQ(expected, Received(0)) << unit.Render();
     }
 }
 
 TEST_F(MixerFeedback, MetersAreReadAtMostEvery150Milliseconds) {
-    AddUnit(kMackie);
+    AddUnit(kModelMackieControl);
     AddTracks({u"A"});
     Start();
     rig.Session().SetLevel(tracks[0], 1.0f);
@@ -133,7 +135,7 @@ TEST_F(MixerFeedback, MetersAreReadAtMostEvery150Milliseconds) {
 }
 
 TEST_F(MixerFeedback, RingsShowTheParameterValueAndGoDarkInEqMode) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B"});
     rig.Session().SetParameters(tracks[1], 1, {hostsim::Parameter{u"Pan", 0.5f, {}}});
     rig.Session().SetParameters(tracks[1], 2, {hostsim::Parameter{u"Gain", 0.5f, {}}});
@@ -146,14 +148,14 @@ TEST_F(MixerFeedback, RingsShowTheParameterValueAndGoDarkInEqMode) {
         SCOPED_TRACE(c.value);
         rig.Session().SetParameterValue(tracks[1], 1, 0, c.value);
         Tick(20);   // values are read every 20th tick
-        EXPECT_EQ(mackietest::Hex(Short(0xB0, 0x31, c.ring)) + "\n", Received(0));
+        EXPECT_EQ(mackietest::Hex(Short(status::kControlChange, cc::kRingFirst + 1, c.ring)) + "\n", Received(0));
         EXPECT_EQ(c.ring, unit.Ring(1));
     }
     // A resend draws every ring: strip 0's track has no parameter to read, so its ring stays dark.
     unit.Send(unit.Emulator().ConnectionMessage());
     EXPECT_EQ(0, unit.Ring(0)) << unit.Render();
     EXPECT_EQ(11, unit.Ring(1)) << unit.Render();
-    unit.Click(0x2C);   // EQ
+    unit.Click(note::kAssignEq);
     for (int c = 0; c < 8; ++c) EXPECT_EQ(0, unit.Ring(c)) << "strip " << c << "\n" << unit.Render();
     rig.Session().SetParameterValue(tracks[1], 2, 0, 0.9f);
     Tick(20);
@@ -161,26 +163,27 @@ TEST_F(MixerFeedback, RingsShowTheParameterValueAndGoDarkInEqMode) {
 }
 
 TEST_F(MixerFeedback, TrackStatesLightTheirLedOnTheTracksStrip) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B", u"C"});
     Start();
     struct Case {
         std::uint32_t kind;
-        std::uint8_t note;
+        std::uint8_t led;
     };
-    for (const Case& c : {Case{0, 0x12}, Case{1, 0x0A}, Case{2, 0x02}}) {
+    for (const Case& c : {Case{0, StripNote(note::kMute, 2)}, Case{1, StripNote(note::kSolo, 2)},
+                          Case{2, StripNote(note::kRecArm, 2)}}) {
         SCOPED_TRACE(c.kind);
         rig.Session().SetTrackState(tracks[2], c.kind, true);
         Deliver();
-        EXPECT_EQ(mcu::LedState::On, unit.Led(c.note)) << unit.Render();
+        EXPECT_EQ(mcu::LedState::On, unit.Led(c.led)) << unit.Render();
         rig.Session().SetTrackState(tracks[2], c.kind, false);
         Deliver();
-        EXPECT_EQ(mcu::LedState::Off, unit.Led(c.note)) << unit.Render();
+        EXPECT_EQ(mcu::LedState::Off, unit.Led(c.led)) << unit.Render();
     }
 }
 
 TEST_F(MixerFeedback, UnknownTrackStateKindsAreRefusedAndSendNothing) {
-    AddUnit(kMackie);
+    AddUnit(kModelMackieControl);
     AddTracks({u"A"});
     Start();
     for (std::uint32_t kind : {3u, 7u, 0xFFFFFFFFu}) {
@@ -191,7 +194,7 @@ TEST_F(MixerFeedback, UnknownTrackStateKindsAreRefusedAndSendNothing) {
 }
 
 TEST_F(MixerFeedback, NotificationsForTracksOffTheSurfaceSendNothing) {
-    AddUnit(kMackie);
+    AddUnit(kModelMackieControl);
     AddTracks({u"T1", u"T2", u"T3", u"T4", u"T5", u"T6", u"T7", u"T8", u"T9", u"T10", u"T11", u"T12", u"T13",
                u"T14", u"T15", u"T16", u"T17", u"T18"});
     const OrvexTrackId offChannel = rig.Session().AddTrackOffChannel(u"Off");
@@ -216,55 +219,55 @@ TEST_F(MixerFeedback, NotificationsForTracksOffTheSurfaceSendNothing) {
 }
 
 TEST_F(MixerFeedback, RudeSoloBlinksOnEveryMaster) {
-    AddUnit(kMackie);
-    AddUnit(kMackieXt);
+    AddUnit(kModelMackieControl);
+    AddUnit(kModelMackieControlXT);
     AddTracks({u"A"});
     Start();
     EXPECT_EQ(errNone, Mixer().SetRudeSolo(MixerHandle(), 1));
     EXPECT_EQ("90 73 01\n", Received(0));
     EXPECT_EQ("", Received(1)) << "an extender has no rude-solo LED";
-    EXPECT_EQ(mcu::LedState::Blink, units[0]->Led(0x73));
+    EXPECT_EQ(mcu::LedState::Blink, units[0]->Led(note::kRudeSoloLed));
     EXPECT_EQ(errNone, Mixer().SetRudeSolo(MixerHandle(), 0));
     EXPECT_EQ("90 73 00\n", Received(0));
 }
 
 TEST_F(MixerFeedback, SelectionLightsTheStripAndTheAutomationModeAndAnEmptySelectionNeither) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B", u"C"});
     rig.Session().SetAutomationMode(tracks[0], 2);   // latch
     rig.Session().SetAutomationMode(tracks[2], 4);   // write
     Start();
-    const std::uint8_t automationLeds[] = {0x4A, 0x4E, 0x4D, 0x4B};
-    auto lit = [&](std::uint8_t note) { return unit.Led(note) == mcu::LedState::On; };
+    const std::uint8_t automationLeds[] = {note::kReadOff, note::kLatch, note::kTouch, note::kWrite};
+    auto lit = [&](std::uint8_t led) { return unit.Led(led) == mcu::LedState::On; };
 
     rig.Session().SelectTrack(tracks[0]);
     Deliver();
-    EXPECT_TRUE(lit(0x18)) << unit.Render();
-    EXPECT_TRUE(lit(0x4E)) << unit.Render();
+    EXPECT_TRUE(lit(StripNote(note::kSelect, 0))) << unit.Render();
+    EXPECT_TRUE(lit(note::kLatch)) << unit.Render();
 
     rig.Session().SelectTrack(tracks[2]);
     Deliver();
-    EXPECT_FALSE(lit(0x18));
-    EXPECT_TRUE(lit(0x1A));
-    EXPECT_FALSE(lit(0x4E));
-    EXPECT_TRUE(lit(0x4B)) << unit.Render();
+    EXPECT_FALSE(lit(StripNote(note::kSelect, 0)));
+    EXPECT_TRUE(lit(StripNote(note::kSelect, 2)));
+    EXPECT_FALSE(lit(note::kLatch));
+    EXPECT_TRUE(lit(note::kWrite)) << unit.Render();
 
     // The selected track's mode changes: the LED moves; another track's change is ignored.
     rig.Session().SetAutomationMode(tracks[2], 3);
     rig.Session().SetAutomationMode(tracks[1], 1);
     Deliver();
-    EXPECT_FALSE(lit(0x4B));
-    EXPECT_TRUE(lit(0x4D));
-    EXPECT_FALSE(lit(0x4A)) << unit.Render();
+    EXPECT_FALSE(lit(note::kWrite));
+    EXPECT_TRUE(lit(note::kTouch));
+    EXPECT_FALSE(lit(note::kReadOff)) << unit.Render();
 
     rig.Session().SelectTrack(0);
     Deliver();
-    for (std::uint8_t c = 0; c < 8; ++c) EXPECT_FALSE(lit(static_cast<std::uint8_t>(0x18 + c))) << "select " << int{c};
-    for (std::uint8_t note : automationLeds) EXPECT_FALSE(lit(note)) << mcu::ButtonName(note) << "\n" << unit.Render();
+    for (std::uint8_t c = 0; c < 8; ++c) EXPECT_FALSE(lit(StripNote(note::kSelect, c))) << "select " << int{c};
+    for (std::uint8_t led : automationLeds) EXPECT_FALSE(lit(led)) << mcu::ButtonName(led) << "\n" << unit.Render();
 }
 
 TEST_F(MixerFeedback, SetTrackCountAlwaysReadsTheHostAgainAndSetFirstChannelOnlyOnAChange) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B", u"C", u"D"});
     Start();
 
@@ -292,7 +295,7 @@ TEST_F(MixerFeedback, SetTrackCountAlwaysReadsTheHostAgainAndSetFirstChannelOnly
 }
 
 TEST_F(MixerFeedback, StripsABankLeavesWithoutATrackShowNothingOfTheTracksBefore) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J"});
     for (OrvexTrackId track : tracks) {
         rig.Session().SetParameters(track, 1, {hostsim::Parameter{u"Pan", 0.5f, {}}});
@@ -306,9 +309,9 @@ TEST_F(MixerFeedback, StripsABankLeavesWithoutATrackShowNothingOfTheTracksBefore
     for (int c = 2; c < 8; ++c) {
         ASSERT_NE(0, unit.Fader(c)) << unit.Render();
         ASSERT_NE(0, unit.Ring(c)) << unit.Render();
-        ASSERT_EQ(mcu::LedState::On, unit.Led(static_cast<std::uint8_t>(0x10 + c))) << unit.Render();
+        ASSERT_EQ(mcu::LedState::On, unit.Led(StripNote(note::kMute, c))) << unit.Render();
     }
-    ASSERT_EQ(mcu::LedState::On, unit.Led(0x1C)) << unit.Render();
+    ASSERT_EQ(mcu::LedState::On, unit.Led(StripNote(note::kSelect, 4))) << unit.Render();
 
     EXPECT_EQ(errNone, Mixer().SetFirstChannel(MixerHandle(), 8));
     Tick(20);
@@ -320,13 +323,13 @@ TEST_F(MixerFeedback, StripsABankLeavesWithoutATrackShowNothingOfTheTracksBefore
         EXPECT_EQ("      ", Lower(unit, c));
         EXPECT_EQ(0, unit.Fader(c));
         EXPECT_EQ(0, unit.Ring(c));
-        for (std::uint8_t base : {0x00, 0x08, 0x10, 0x18})
-            EXPECT_EQ(mcu::LedState::Off, unit.Led(static_cast<std::uint8_t>(base + c))) << mcu::ButtonName(base + c);
+        for (std::uint8_t base : {note::kRecArm, note::kSolo, note::kMute, note::kSelect})
+            EXPECT_EQ(mcu::LedState::Off, unit.Led(StripNote(base, c))) << mcu::ButtonName(StripNote(base, c));
     }
 }
 
 TEST_F(MixerFeedback, HugeChannelCountsAndFirstChannelsStayBounded) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B"});
     Start();
     // A broken host's count must not walk four billion channels.

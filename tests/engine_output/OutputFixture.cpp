@@ -45,7 +45,7 @@ Picture Capture(const Source& unit, bool master) {
     p.lcd[1] = unit.LcdLine(1);
     p.time = unit.TimeDisplay();
     p.assignment = unit.AssignmentDisplay();
-    for (int note = 0; note < 128; ++note) p.leds[note] = unit.Led(static_cast<std::uint8_t>(note));
+    for (int key = 0; key < 128; ++key) p.leds[key] = unit.Led(static_cast<std::uint8_t>(key));
     for (int c = 0; c < (master ? 9 : 8); ++c) p.faders[c] = unit.Fader(c);
     for (int c = 0; c < 8; ++c) {
         p.rings[c] = unit.Ring(c);
@@ -77,10 +77,10 @@ std::string Picture::Diff(const Picture& expected, const Picture& actual) {
     if (expected.time != actual.time) out << "time: expected [" << expected.time << "] got [" << actual.time << "]\n";
     if (expected.assignment != actual.assignment)
         out << "assignment: expected [" << expected.assignment << "] got [" << actual.assignment << "]\n";
-    for (int note = 0; note < 128; ++note)
-        if (expected.leds[note] != actual.leds[note])
-            out << "LED " << mcu::ButtonName(static_cast<std::uint8_t>(note)) << ": expected "
-                << LedText(expected.leds[note]) << " got " << LedText(actual.leds[note]) << "\n";
+    for (int key = 0; key < 128; ++key)
+        if (expected.leds[key] != actual.leds[key])
+            out << "LED " << mcu::ButtonName(static_cast<std::uint8_t>(key)) << ": expected "
+                << LedText(expected.leds[key]) << " got " << LedText(actual.leds[key]) << "\n";
     for (int c = 0; c < 9; ++c)
         if (expected.faders[c] != actual.faders[c])
             out << "fader " << c << ": expected " << expected.faders[c] << " got " << actual.faders[c] << "\n";

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MackieNotes.h"
 #include "Rig.h"
 #include "mcu/Unit.h"
 
@@ -19,17 +20,26 @@ using mackietest::Bytes;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 
-inline constexpr std::uint8_t kMackie = 0x14;
-inline constexpr std::uint8_t kMackieXt = 0x15;
-inline constexpr std::uint8_t kLogic = 0x10;
-inline constexpr std::uint8_t kLogicXt = 0x11;
+namespace note = mackiecontroller::protocol::note;
+namespace status = mackiecontroller::protocol::status;
+namespace cc = mackiecontroller::protocol::cc;
+namespace sysex = mackiecontroller::protocol::sysex;
+using mackiecontroller::kModelLogicControl;
+using mackiecontroller::kModelLogicControlXT;
+using mackiecontroller::kModelMackieControl;
+using mackiecontroller::kModelMackieControlXT;
+using mackiecontroller::protocol::kMeterOnLcd;
+using mackiecontroller::protocol::kMeterPeakHold;
+using mackiecontroller::protocol::kMeterSignalLed;
+using mackiecontroller::protocol::StripNote;
 
 // The dB that the surface's fader law (unity at 0.75, +15 dB at the top) puts at `position`.
 float DecibelsAt(float position);
 // Linear amplitude of a level in dB.
 float Amplitude(float decibels);
 
-// Expected messages.
+// Expected messages. The system-exclusive ones are written out byte by byte as they go on the
+// wire rather than built from the plug-in's names, so that a wrong name shows.
 Bytes Short(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 Bytes LcdWrite(std::uint8_t model, std::uint8_t position, const std::string& text);
 Bytes LcdClear(std::uint8_t model, std::uint8_t line);   // 55 spaces from column 0

@@ -11,24 +11,19 @@
 namespace eotest {
 namespace {
 
-constexpr std::uint8_t kTrackView = 0x34;
-constexpr std::uint8_t kAssignTrack = 0x28;
-constexpr std::uint8_t kAssignPan = 0x2A;
-constexpr std::uint8_t kAssignEq = 0x2C;
-
 class LcdText : public OutputTest {
 protected:
     // Track view 1 (channel numbers) -> 2 (meters) -> 0 (volume).
     void ShowVolumes(EmulatedUnit& unit) {
-        unit.Click(kTrackView);
-        unit.Click(kTrackView);
+        unit.Click(note::kTrackView);
+        unit.Click(note::kTrackView);
         Tick();
         Forget();
     }
 };
 
 TEST_F(LcdText, NamesAreCutToSixAndForeignCharactersShowAsUnderscores) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"Kick", u"Snare Drum", u"B\u00e4\u00df", u"", u"Vocals", u"G\U0001F3B8r"});
     Start();
     const char* upper[] = {"Kick  ", "Snare ", "B__   ", "      ", "Vocals", "G__r  ", "      ", "      "};
@@ -44,8 +39,8 @@ TEST_F(LcdText, NamesAreCutToSixAndForeignCharactersShowAsUnderscores) {
 }
 
 TEST_F(LcdText, Strip9OfATwoUnitChainIsCell1OfTheSecondUnit) {
-    AddUnit(kMackie);
-    EmulatedUnit& extender = AddUnit(kMackieXt);
+    AddUnit(kModelMackieControl);
+    EmulatedUnit& extender = AddUnit(kModelMackieControlXT);
     AddTracks({u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10"});
     Start();
     rig.Session().RenameTrack(tracks[9], u"Vocals");
@@ -56,7 +51,7 @@ TEST_F(LcdText, Strip9OfATwoUnitChainIsCell1OfTheSecondUnit) {
 }
 
 TEST_F(LcdText, VolumesAreCentredInTheCellAndMinus300DbOrLessIsMinusInfinity) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B"});
     Start();
     ShowVolumes(unit);
@@ -89,12 +84,12 @@ TEST_F(LcdText, VolumesAreCentredInTheCellAndMinus300DbOrLessIsMinusInfinity) {
     Tick();
     const std::vector<Bytes> sent = Take(0);
     ASSERT_EQ(2u, sent.size()) << mackietest::Hex(sent);
-    EXPECT_EQ(0xE1, sent[0][0]);
-    EXPECT_EQ(LcdWrite(kMackie, 0x38 + 7, " -6.5 "), sent[1]) << mackietest::Hex(sent);
+    EXPECT_EQ(status::kPitchBend + 1, sent[0][0]);
+    EXPECT_EQ(LcdWrite(kModelMackieControl, 0x38 + 7, " -6.5 "), sent[1]) << mackietest::Hex(sent);
 }
 
 TEST_F(LcdText, ParameterNamesAndValuesFillTheCellsInPanAndEqMode) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B", u"C"});
     rig.Session().SetParameters(tracks[0], 1, {hostsim::Parameter{u"Pan Left Right", 0.25f, u"L 50"}});
     rig.Session().SetParameters(tracks[0], 2, {hostsim::Parameter{u"Low Freq", 0.3f, u"120 Hz"}});
@@ -107,9 +102,9 @@ TEST_F(LcdText, ParameterNamesAndValuesFillTheCellsInPanAndEqMode) {
         const char* lower[3];
     };
     const Case cases[] = {
-        {kAssignPan, "PN", {"Pan Le", "Width ", "      "}, {"L 50  ", "50    ", "      "}},
-        {kAssignEq, "EQ", {"Low Fr", "      ", "      "}, {"120 Hz", "      ", "      "}},
-        {kAssignTrack, "TR", {"A     ", "B     ", "C     "}, {" 001  ", " 002  ", " 003  "}},
+        {note::kAssignPan, "PN", {"Pan Le", "Width ", "      "}, {"L 50  ", "50    ", "      "}},
+        {note::kAssignEq, "EQ", {"Low Fr", "      ", "      "}, {"120 Hz", "      ", "      "}},
+        {note::kAssignTrack, "TR", {"A     ", "B     ", "C     "}, {" 001  ", " 002  ", " 003  "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
@@ -123,35 +118,39 @@ TEST_F(LcdText, ParameterNamesAndValuesFillTheCellsInPanAndEqMode) {
 }
 
 TEST_F(LcdText, MeterViewClearsTheLowerLineAndLightsLcdMetersOnlyWhereATrackIs) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A", u"B", u"C", u"D", u"E"});
     Start();
 
-    unit.Click(kTrackView);   // channel numbers -> meters
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(c < 5 ? 0x07 : 0x01, unit.MeterMode(c)) << "strip " << c;
+    unit.Click(note::kTrackView);   // channel numbers -> meters
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(c < 5 ? kMeterSignalLed | kMeterPeakHold | kMeterOnLcd : kMeterSignalLed, unit.MeterMode(c))
+            << "strip " << c;
     EXPECT_EQ(std::string(55, ' '), unit.LcdLine(1).substr(0, 55));
     // The blanking goes as one message: the numbers' columns and the spaces between them.
     const std::vector<Bytes> blanking = Take(0);
-    EXPECT_EQ(1, std::count_if(blanking.begin(), blanking.end(), [](const Bytes& m) { return m.size() > 9 && m[5] == 0x12; }))
+    EXPECT_EQ(1, std::count_if(blanking.begin(), blanking.end(),
+                               [](const Bytes& m) { return m.size() > 9 && m[5] == sysex::kLcd; }))
         << mackietest::Hex(blanking);
 
     rig.Session().SetVolume(tracks[0], -10.0f);
     Tick();
     EXPECT_EQ(1u, Take(0).size()) << "the fader moves; the lower line belongs to the meters";
 
-    unit.Click(kTrackView);   // meters -> volumes
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(0x01, unit.MeterMode(c));
+    unit.Click(note::kTrackView);   // meters -> volumes
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(kMeterSignalLed, unit.MeterMode(c));
     EXPECT_EQ(" -10     0      0      0      0   " + std::string(21, ' '), unit.LcdLine(1).substr(0, 55))
         << unit.Render();
     // What the meters drew over is unknown: the whole line goes again, once.
     const std::vector<Bytes> redraw = Take(0);
     ASSERT_FALSE(redraw.empty());
-    EXPECT_EQ(LcdWrite(kMackie, 0x38, unit.LcdLine(1).substr(0, 55)), redraw.back()) << mackietest::Hex(redraw);
+    EXPECT_EQ(LcdWrite(kModelMackieControl, 0x38, unit.LcdLine(1).substr(0, 55)), redraw.back())
+        << mackietest::Hex(redraw);
 }
 
 TEST_F(LcdText, AnUnchangedTickSendsNoByteToAnyUnit) {
-    AddUnit(kMackie);
-    AddUnit(kMackieXt);
+    AddUnit(kModelMackieControl);
+    AddUnit(kModelMackieControlXT);
     rig.Session().AddMasterTrack(u"Master");
     AddTracks({u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K", u"L"});
     rig.Session().SetParameters(tracks[0], 1, {hostsim::Parameter{u"Pan", 0.3f, {}}});
@@ -178,13 +177,13 @@ TEST_F(LcdText, AnUnchangedTickSendsNoByteToAnyUnit) {
 }
 
 TEST_F(LcdText, ARenameRewritesOnlyWhatChangedAndARefreshOfTheSameSendsNothing) {
-    AddUnit(kMackie);
-    AddUnit(kMackieXt);
+    AddUnit(kModelMackieControl);
+    AddUnit(kModelMackieControlXT);
     AddTracks({u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J"});
     Start();
     rig.Session().RenameTrack(tracks[3], u"Bass");   // "D     " becomes "Bass  "
     Deliver();
-    EXPECT_EQ(mackietest::Hex(LcdWrite(kMackie, 21, "Bass")) + "\n", Received(0));
+    EXPECT_EQ(mackietest::Hex(LcdWrite(kModelMackieControl, 21, "Bass")) + "\n", Received(0));
     EXPECT_EQ("", Received(1));
 
     EXPECT_EQ(errNone, Mixer().SetTrackCount(MixerHandle(), 10));
@@ -192,7 +191,7 @@ TEST_F(LcdText, ARenameRewritesOnlyWhatChangedAndARefreshOfTheSameSendsNothing) 
 }
 
 TEST_F(LcdText, AFailedHostReadLeavesTheCellEmpty) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"Kick"});
     rig.Session().SetParameters(tracks[0], 1, {hostsim::Parameter{u"Pan", 0.5f, u"C"}});
     Start();
@@ -204,9 +203,9 @@ TEST_F(LcdText, AFailedHostReadLeavesTheCellEmpty) {
         const char* shown;
     };
     const Case cases[] = {
-        {"track name", kAssignTrack, 19, 0, "Kick  "},
-        {"parameter name", kAssignPan, 25, 0, "Pan   "},
-        {"parameter value text", kAssignPan, 26, 1, "C     "},
+        {"track name", note::kAssignTrack, 19, 0, "Kick  "},
+        {"parameter name", note::kAssignPan, 25, 0, "Pan   "},
+        {"parameter value text", note::kAssignPan, 26, 1, "C     "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +221,7 @@ TEST_F(LcdText, AFailedHostReadLeavesTheCellEmpty) {
 }
 
 TEST_F(LcdText, AFailedVolumeReadShowsNothing) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A"});
     rig.Session().SetVolume(tracks[0], -6.5f);
     Start();
@@ -241,15 +240,15 @@ protected:
 };
 
 TEST_F(LcdTextOtherHostFamily, VolumeIsReadAsANormalisedValueAndAFailedReadShowsZeroDb) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     AddTracks({u"A"});
     static const vekcore::utility::FaderTranslator<float> hostCurve(0.65f, 15.0f);
     rig.Session().SetVolumeLaw(hostsim::VolumeLaw{[](float dB) { return hostCurve.GetNormalizedValue(dB); },
                                                   [](float position) { return hostCurve.GetDecibelValue(position); }});
     rig.Session().SetVolume(tracks[0], -6.5f);
     Start();
-    unit.Click(kTrackView);
-    unit.Click(kTrackView);
+    unit.Click(note::kTrackView);
+    unit.Click(note::kTrackView);
     EXPECT_EQ(" -6.5 ", Lower(unit, 0)) << unit.Render();
     EXPECT_GE(rig.Host().CountCalls("mixer", 28), 1u);
 
@@ -264,7 +263,7 @@ protected:
 };
 
 TEST_F(LcdTextFromACarelessHost, TextsOfAnyLengthAreCutToTheCell) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     const std::u16string longName = u"Overdrive" + std::u16string(10000, u'x');
     AddTracks({longName, u"B"});
     rig.Session().SetParameters(tracks[0], 1,
@@ -273,10 +272,10 @@ TEST_F(LcdTextFromACarelessHost, TextsOfAnyLengthAreCutToTheCell) {
     interposer.SetTextLengthOverride(0xFFFFFFFFu);   // the host answers whole texts
     Start();
     EXPECT_EQ("Overdr", Upper(unit, 0)) << unit.Render();
-    unit.Click(kAssignPan);
+    unit.Click(note::kAssignPan);
     EXPECT_EQ("Resona", Upper(unit, 0)) << unit.Render();
     EXPECT_EQ("12.5 k", Lower(unit, 0)) << unit.Render();
-    unit.Click(kAssignTrack);
+    unit.Click(note::kAssignTrack);
     for (const Bytes& m : Take(0))
         EXPECT_LE(m.size(), 63u) << "no LCD message is longer than a whole line: " << mackietest::Hex(m);
     EXPECT_EQ(0u, rig.Host().LiveStrings());

@@ -8,9 +8,6 @@
 namespace eotest {
 namespace {
 
-constexpr std::uint8_t kSmpte = 0x71;
-constexpr std::uint8_t kBeats = 0x72;
-
 // Host text for a failure message: ASCII as is, the rest as \uXXXX, long texts cut.
 std::string Printable(const std::optional<std::u16string>& text) {
     if (!text) return "null";
@@ -39,42 +36,43 @@ protected:
 };
 
 TEST_F(TransportOutput, TransportLedsGoToEveryMasterAndNotToExtenders) {
-    AddUnit(kMackie);
-    AddUnit(kMackieXt);
-    AddUnit(kLogic);
+    AddUnit(kModelMackieControl);
+    AddUnit(kModelMackieControlXT);
+    AddUnit(kModelLogicControl);
     Start();
     using Setter = OrvexErr (*)(OrvexTransportHandle, OrvexBool);
     struct Case {
         const char* what;
         Setter set;
-        std::uint8_t note;
+        std::uint8_t led;
         std::uint8_t onVelocity;
     };
     const OrvexControlSurfaceTransportSuite1& t = Transport();
     const Case cases[] = {
-        {"play lights", t.SetPlaying, 0x5E, 0x7F},
-        {"record lights", t.SetRecording, 0x5F, 0x7F},
-        {"rewind blinks", t.SetRewinding, 0x5B, 0x01},
-        {"fast forward blinks", t.SetFastForwarding, 0x5C, 0x01},
+        {"play lights", t.SetPlaying, note::kPlay, 0x7F},
+        {"record lights", t.SetRecording, note::kRecord, 0x7F},
+        {"rewind blinks", t.SetRewinding, note::kRewind, 0x01},
+        {"fast forward blinks", t.SetFastForwarding, note::kFastForward, 0x01},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int repeat = 0; repeat < 2; ++repeat) {   // a repeat changes nothing the unit shows
             EXPECT_EQ(errNone, c.set(TransportHandle(), 1));
-            const std::string on = repeat == 0 ? mackietest::Hex(Short(0x90, c.note, c.onVelocity)) + "\n" : "";
+            const std::string on =
+                repeat == 0 ? mackietest::Hex(Short(status::kNoteOn, c.led, c.onVelocity)) + "\n" : "";
             EXPECT_EQ(on, Received(0));
             EXPECT_EQ("", Received(1));
             EXPECT_EQ(on, Received(2));
         }
         EXPECT_EQ(errNone, c.set(TransportHandle(), 0));
-        const std::string off = mackietest::Hex(Short(0x90, c.note, 0x00)) + "\n";
+        const std::string off = mackietest::Hex(Short(status::kNoteOn, c.led, 0x00)) + "\n";
         EXPECT_EQ(off, Received(0));
         EXPECT_EQ(off, Received(2));
     }
 }
 
 TEST_F(TransportOutput, EveryFormatAndAnyTextGiveADefinedDisplay) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     Start();
     const std::string blank(10, ' ');
     const std::string stars(10, '*');
@@ -139,23 +137,25 @@ TEST_F(TransportOutput, EveryFormatAndAnyTextGiveADefinedDisplay) {
         ShowTime(3, u"0");   // a known start: both LEDs off, every digit shown
         ShowTime(c.format, c.text);
         EXPECT_EQ(c.display, unit.TimeDisplay());
-        EXPECT_EQ(c.smpte ? mcu::LedState::On : mcu::LedState::Off, unit.Led(kSmpte));
-        EXPECT_EQ(c.beats ? mcu::LedState::On : mcu::LedState::Off, unit.Led(kBeats));
+        EXPECT_EQ(c.smpte ? mcu::LedState::On : mcu::LedState::Off, unit.Led(note::kSmpteLed));
+        EXPECT_EQ(c.beats ? mcu::LedState::On : mcu::LedState::Off, unit.Led(note::kBeatsLed));
     }
     EXPECT_TRUE(unit.Emulator().Problems().empty()) << unit.Emulator().Problems().front();
 }
 
 TEST_F(TransportOutput, OnlyChangedDigitsAndChangedLedsAreSentAndToEveryMasterOnly) {
-    AddUnit(kMackie);
-    AddUnit(kMackieXt);
-    AddUnit(kLogic);
+    AddUnit(kModelMackieControl);
+    AddUnit(kModelMackieControlXT);
+    AddUnit(kModelLogicControl);
     Start();
     ShowTime(2, u"01:02:03:04");
     const std::vector<Bytes> first = Take(0);
     // The displays start blank, and SMPTE leaves the rightmost digit blank.
     ASSERT_EQ(10u, first.size()) << "SMPTE on, then nine digits from the left:\n" << mackietest::Hex(first);
-    EXPECT_EQ(Short(0x90, kSmpte, 0x7F), first[0]);
-    for (std::uint8_t j = 0; j < 9; ++j) EXPECT_EQ(0x49 - j, first[1 + j][1]) << mackietest::Hex(first);
+    EXPECT_EQ(Short(status::kNoteOn, note::kSmpteLed, 0x7F), first[0]);
+    // Digit j counts from the right: the leftmost of the ten is controller 40+9.
+    for (std::uint8_t j = 0; j < 9; ++j)
+        EXPECT_EQ(cc::kTimeDigitFirst + 9 - j, first[1 + j][1]) << mackietest::Hex(first);
     Forget();
 
     ShowTime(2, u"01:02:03:05");
@@ -172,22 +172,22 @@ TEST_F(TransportOutput, OnlyChangedDigitsAndChangedLedsAreSentAndToEveryMasterOn
     ShowTime(4, u"1:1.1");
     const std::vector<Bytes> beats = Take(0);
     ASSERT_GE(beats.size(), 2u);
-    EXPECT_EQ(Short(0x90, kSmpte, 0x00), beats[0]);
-    EXPECT_EQ(Short(0x90, kBeats, 0x7F), beats[1]);
+    EXPECT_EQ(Short(status::kNoteOn, note::kSmpteLed, 0x00), beats[0]);
+    EXPECT_EQ(Short(status::kNoteOn, note::kBeatsLed, 0x7F), beats[1]);
     Forget();
     ShowTime(4, u"1:1.2");
     EXPECT_EQ("B0 43 32\n", Received(0));
 }
 
 TEST_F(TransportOutput, AFormatWithoutLedsLeavesTheLitOneLit) {
-    EmulatedUnit& unit = AddUnit(kMackie);
+    EmulatedUnit& unit = AddUnit(kModelMackieControl);
     Start();
     ShowTime(2, u"01:02:03:04");
     Forget();
     for (std::uint32_t format : {0u, 5u, 0xFFFFFFFFu}) {
         ShowTime(format, u"01:02:03:04");
         EXPECT_EQ(std::string(10, ' '), unit.TimeDisplay());
-        EXPECT_EQ(mcu::LedState::On, unit.Led(kSmpte)) << "format " << format;
+        EXPECT_EQ(mcu::LedState::On, unit.Led(note::kSmpteLed)) << "format " << format;
     }
 }
 

@@ -2,10 +2,13 @@
 // implement, and booleans normalised at the boundary.
 #include <gtest/gtest.h>
 
+#include "MackieNotes.h"
 #include "Rig.h"
 
 namespace {
 
+namespace note = mackiecontroller::protocol::note;
+using mackiecontroller::kModelMackieControl;
 using mackietest::Rig;
 
 TEST(SurfaceSuites, InterfacesAreReachedThroughTheControlSurfaceSuite) {
@@ -46,13 +49,13 @@ TEST(SurfaceSuites, UnimplementedOperationsAnswerTheirDefaults) {
 
 TEST(SurfaceSuites, AnyNonZeroBoolByteIsTrue) {
     Rig rig;
-    mackietest::EmulatedUnit& unit = rig.AddUnit(0x14);
+    mackietest::EmulatedUnit& unit = rig.AddUnit(kModelMackieControl);
     rig.Start();
     const OrvexControlSurfaceTransportSuite1* transport = rig.Plugin().TransportSuite();
     EXPECT_EQ(errNone, transport->SetPlaying(rig.Surface().transport, 0x02));
-    EXPECT_EQ(mcu::LedState::On, unit.Led(0x5E)) << unit.Render();
+    EXPECT_EQ(mcu::LedState::On, unit.Led(note::kPlay)) << unit.Render();
     EXPECT_EQ(errNone, transport->SetPlaying(rig.Surface().transport, 0x00));
-    EXPECT_EQ(mcu::LedState::Off, unit.Led(0x5E)) << unit.Render();
+    EXPECT_EQ(mcu::LedState::Off, unit.Led(note::kPlay)) << unit.Render();
 }
 
 } // namespace

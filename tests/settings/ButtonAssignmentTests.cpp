@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "MackieNotes.h"
 #include "Rig.h"
 #include "SettingsTestSupport.h"
 
 namespace {
 
+namespace note = mackiecontroller::protocol::note;
+using mackiecontroller::kModelMackieControl;
+using mackiecontroller::kModelMackieControlXT;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 using settingstest::Arg;
@@ -71,7 +75,7 @@ const std::vector<KeyRow>& AllKeys() {
 // A running surface with one master unit.
 class CommandKeysTest : public ::testing::Test {
 protected:
-    explicit CommandKeysTest(std::uint32_t hostKind = 1) : rig(hostKind), master(rig.AddUnit(0x14)) {
+    explicit CommandKeysTest(std::uint32_t hostKind = 1) : rig(hostKind), master(rig.AddUnit(kModelMackieControl)) {
         rig.Start();
         rig.Host().TakeCalls();
     }
@@ -177,7 +181,7 @@ TEST_F(CommandKeysTest, ANullOrEmptyCommandLeavesTheKeyUnassigned) {
     EXPECT_EQ(errNone, keys.Set(u"76", u"global", u""));
     const AssignmentAnswer trim = keys.Get(u"76");
     EXPECT_EQ(errBadParameter, trim.result) << Describe(trim);
-    master.Click(0x4C);
+    master.Click(note::kTrim);
     EXPECT_EQ(0u, rig.Host().CountCalls("command", 3)) << rig.Host().CallsText();
     ExpectNothingLeft();
 }
@@ -256,7 +260,7 @@ TEST_F(CommandKeysTest, AContextMadeBeforeTheCommandFailsIsDisposedAgain) {
 
 TEST(CommandKeysWithoutMaster, ExtendersAloneOfferNoKeysButKeepTheAssignments) {
     Rig rig(1);
-    EmulatedUnit& extender = rig.AddUnit(0x15);
+    EmulatedUnit& extender = rig.AddUnit(kModelMackieControlXT);
     rig.Start();
     CommandKeys keys(rig);
     std::uint32_t count = 0xDEAD;
@@ -266,11 +270,11 @@ TEST(CommandKeysWithoutMaster, ExtendersAloneOfferNoKeysButKeepTheAssignments) {
     EXPECT_EQ(errBadParameter, keys.Name(u"50").result);
     EXPECT_EQ(errBadParameter, keys.Set(u"76", std::nullopt, u"Edit.Undo"));
     EXPECT_EQ(errBadParameter, keys.Get(u"76").result);
-    extender.Click(0x56);
+    extender.Click(note::kCycle);
     EXPECT_EQ(0u, rig.Host().CountCalls("command", 3)) << rig.Host().CallsText();
 
     // With a master configured again, the defaults made at construction are all there.
-    EmulatedUnit& master = rig.AddUnit(0x14);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Rig::PortSettings({&master})));
     EXPECT_EQ(35u, keys.Count());
     EXPECT_EQ(u"cmd.edit.undo", keys.Get(u"76").command.value_or(u"?"));
@@ -313,7 +317,7 @@ class DefaultAssignments : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(DefaultAssignments, EveryKeyStartsWithTheDefaultOfItsHostKindOrNone) {
     Rig rig(GetParam());
-    rig.AddUnit(0x14);
+    rig.AddUnit(kModelMackieControl);
     rig.Start();
     CommandKeys keys(rig);
     const std::map<std::u16string, Default> defaults = DefaultsOf(GetParam());
@@ -339,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(HostKinds, DefaultAssignments, ::testing::Values(0u, 1u
 struct PressCase {
     std::string label;
     std::uint32_t hostKind;
-    std::uint8_t note;
+    std::uint8_t key;
     std::optional<std::pair<std::string, std::string>> runs;   // quoted context and command
 };
 
@@ -348,13 +352,13 @@ class AssignedKeyPress : public ::testing::TestWithParam<PressCase> {};
 TEST_P(AssignedKeyPress, RunsTheAssignedCommandOnPressAndNothingOnRelease) {
     const PressCase& c = GetParam();
     Rig rig(c.hostKind);
-    EmulatedUnit& master = rig.AddUnit(0x14);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
     rig.Start();
     rig.Host().TakeCalls();
 
-    master.Press(c.note);
+    master.Press(c.key);
     const std::vector<hostsim::Call> pressed = rig.Host().TakeCalls();
-    master.Release(c.note);
+    master.Release(c.key);
     const std::vector<hostsim::Call> released = rig.Host().TakeCalls();
 
     EXPECT_TRUE(released.empty()) << released.front().ToString();
@@ -374,17 +378,17 @@ TEST_P(AssignedKeyPress, RunsTheAssignedCommandOnPressAndNothingOnRelease) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, AssignedKeyPress,
     ::testing::Values(
-        PressCase{"CycleUnderHostKind1", 1, 0x56, {{"\"source.monitor\"", "\"cmd.monitor.loop\""}}},
-        PressCase{"CycleUnderHostKind0", 0, 0x56, {{"\"\"", "\"Transport.ToggleLooping\""}}},
-        PressCase{"SmpteBeatsUnderHostKind0", 0, 0x35, {{"\"\"", "\"View.NextTimeDisplayFormat\""}}},
-        PressCase{"SmpteBeatsUnderHostKind1", 1, 0x35, std::nullopt},
-        PressCase{"NudgeHasNoDefault", 1, 0x55, std::nullopt},
-        PressCase{"CycleUnderHostKind2", 2, 0x56, std::nullopt}),
+        PressCase{"CycleUnderHostKind1", 1, note::kCycle, {{"\"source.monitor\"", "\"cmd.monitor.loop\""}}},
+        PressCase{"CycleUnderHostKind0", 0, note::kCycle, {{"\"\"", "\"Transport.ToggleLooping\""}}},
+        PressCase{"SmpteBeatsUnderHostKind0", 0, note::kSmpteBeats, {{"\"\"", "\"View.NextTimeDisplayFormat\""}}},
+        PressCase{"SmpteBeatsUnderHostKind1", 1, note::kSmpteBeats, std::nullopt},
+        PressCase{"NudgeHasNoDefault", 1, note::kNudge, std::nullopt},
+        PressCase{"CycleUnderHostKind2", 2, note::kCycle, std::nullopt}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(CommandKeysTest, APressRunsWhatTheHostAssignedLast) {
     ASSERT_EQ(errNone, keys.Set(u"85", u"timeline", u"cmd.nudge.right"));
-    master.Click(0x55);
+    master.Click(note::kNudge);
     const std::vector<hostsim::Session::CommandRun> runs = rig.Session().CommandsRun();
     ASSERT_EQ(1u, runs.size()) << rig.Host().CallsText();
     EXPECT_EQ(u"timeline", runs[0].context);
@@ -395,21 +399,21 @@ TEST_F(CommandKeysTest, APressRunsWhatTheHostAssignedLast) {
 TEST_F(CommandKeysTest, APressWhoseStringsCannotBeMadeRunsNothingAndLeavesNoString) {
     for (std::size_t successes : {0u, 1u}) {
         rig.Host().Strings().FailMakeAfter(successes, kHostRefuses);
-        master.Click(0x56);
+        master.Click(note::kCycle);
         EXPECT_EQ(0u, rig.Host().CountCalls("command", 3)) << "after " << successes << " made";
         ExpectNothingLeft();
     }
     rig.Host().Strings().ClearFailures();
-    master.Click(0x56);
+    master.Click(note::kCycle);
     EXPECT_EQ(1u, rig.Host().CountCalls("command", 3));
 }
 
 TEST(CommandKeysWithoutCommandSuite, APressDoesNothingWhenTheHostOffersNoCommandSuite) {
     Rig rig(1);
     rig.Host().SetSuiteAbsent("ORVEXSDK ControlSurfaceHost Command Suite");
-    EmulatedUnit& master = rig.AddUnit(0x14);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
     rig.Start();
-    master.Click(0x56);
+    master.Click(note::kCycle);
     EXPECT_EQ(0u, rig.Host().CountCalls("command", 3));
     EXPECT_EQ(0u, rig.Host().LiveStrings());
     EXPECT_EQ(u"cmd.monitor.loop", CommandKeys(rig).Get(u"86").command.value_or(u"?"))

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "MackieNotes.h"
 #include "Rig.h"
 #include "SettingsTestSupport.h"
 #include "vekcore/Strings.h"
 
 namespace {
 
+namespace note = mackiecontroller::protocol::note;
+using mackiecontroller::kModelMackieControl;
+using mackiecontroller::kModelMackieControlXT;
+using mackiecontroller::protocol::StripNote;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 using settingstest::CommandKeys;
@@ -57,7 +62,7 @@ std::u16string WithCount(const std::u16string& number) {
 // A running master with an extender, a changed assignment, and the text that describes it.
 class UnreadableSettings : public ::testing::Test {
 protected:
-    UnreadableSettings() : master(rig.AddUnit(0x14)), extender(rig.AddUnit(0x15)) {
+    UnreadableSettings() : master(rig.AddUnit(kModelMackieControl)), extender(rig.AddUnit(kModelMackieControlXT)) {
         rig.Start();
         EXPECT_EQ(errNone, keys.Set(u"85", u"timeline", u"cmd.nudge"));
         before = SettingsText(rig);
@@ -140,7 +145,8 @@ UTF16String Wide(const std::u16string& text) { return UTF16String(text.begin(), 
 // Builds the cases for a master and an extender on these ports.
 std::vector<OddCase> OddCases(const EmulatedUnit& master, const EmulatedUnit& extender) {
     auto ports = [&] {
-        return PortConfiguration(2, {{"dev0", UnitList(master, 0x14)}, {"dev1", UnitList(extender, 0x15)}});
+        return PortConfiguration(2, {{"dev0", UnitList(master, kModelMackieControl)},
+                                     {"dev1", UnitList(extender, kModelMackieControlXT)}});
     };
     std::vector<OddCase> cases;
     {
@@ -198,8 +204,8 @@ std::vector<OddCase> OddCases(const EmulatedUnit& master, const EmulatedUnit& ex
 
 TEST(OddSettings, ValuesOfTheWrongKindReadAsAbsent) {
     Rig rig(1);
-    EmulatedUnit& master = rig.AddUnit(0x14);
-    EmulatedUnit& extender = rig.AddUnit(0x15);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
+    EmulatedUnit& extender = rig.AddUnit(kModelMackieControlXT);
     rig.Start();
     CommandKeys keys(rig);
     for (const OddCase& c : OddCases(master, extender)) {
@@ -231,21 +237,21 @@ TEST(OddSettings, ValuesOfTheWrongKindReadAsAbsent) {
 TEST(OddSettings, AHugeCountTakesThePresentListsOfTheFirstSixtyFourIndicesInIndexOrder) {
     Rig rig(1);
     const std::vector<OrvexTrackId> tracks = rig.AddTracks(24);
-    EmulatedUnit& master = rig.AddUnit(0x14);
-    EmulatedUnit& middle = rig.AddUnit(0x15);
-    EmulatedUnit& last = rig.AddUnit(0x15);
-    EmulatedUnit& ignored = rig.AddUnit(0x15);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
+    EmulatedUnit& middle = rig.AddUnit(kModelMackieControlXT);
+    EmulatedUnit& last = rig.AddUnit(kModelMackieControlXT);
+    EmulatedUnit& ignored = rig.AddUnit(kModelMackieControlXT);
     // Keys in the text keep the order in which they were set: highest index first.
-    PropList ports = PortConfiguration(-1, {{"dev4294967295", UnitList(ignored, 0x15)},   // = count
-                                            {"dev4294967294", UnitList(ignored, 0x15)},
-                                            {"dev64", UnitList(ignored, 0x15)},
-                                            {"dev63", UnitList(last, 0x15)},
-                                            {"dev07", UnitList(ignored, 0x15)},           // not a unit key
-                                            {"dev-1", UnitList(ignored, 0x15)},
-                                            {"dev", UnitList(ignored, 0x15)},
-                                            {"device", UnitList(ignored, 0x15)},
-                                            {"dev7", UnitList(middle, 0x15)},
-                                            {"dev0", UnitList(master, 0x14)}});
+    PropList ports = PortConfiguration(-1, {{"dev4294967295", UnitList(ignored, kModelMackieControlXT)},   // = count
+                                            {"dev4294967294", UnitList(ignored, kModelMackieControlXT)},
+                                            {"dev64", UnitList(ignored, kModelMackieControlXT)},
+                                            {"dev63", UnitList(last, kModelMackieControlXT)},
+                                            {"dev07", UnitList(ignored, kModelMackieControlXT)},   // not a unit key
+                                            {"dev-1", UnitList(ignored, kModelMackieControlXT)},
+                                            {"dev", UnitList(ignored, kModelMackieControlXT)},
+                                            {"device", UnitList(ignored, kModelMackieControlXT)},
+                                            {"dev7", UnitList(middle, kModelMackieControlXT)},
+                                            {"dev0", UnitList(master, kModelMackieControl)}});
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Text(Settings(ports))));
     rig.CreateSurface();
     rig.Host().QueueCurrentState();
@@ -259,7 +265,7 @@ TEST(OddSettings, AHugeCountTakesThePresentListsOfTheFirstSixtyFourIndicesInInde
     const std::pair<EmulatedUnit*, OrvexTrackId> order[] = {{&master, tracks[0]}, {&middle, tracks[8]},
                                                             {&last, tracks[16]}};
     for (const auto& [unit, track] : order) {
-        unit->Click(0x18);   // select of strip 0
+        unit->Click(StripNote(note::kSelect, 0));
         EXPECT_EQ(track, rig.Session().SelectedTrack()) << "unit on " << U8(unit->InputPortId());
     }
 }
@@ -268,14 +274,14 @@ TEST(OddSettings, AHugeCountTakesThePresentListsOfTheFirstSixtyFourIndicesInInde
 // lists at indices 0 to 63.
 TEST(OddSettings, AtMostSixtyFourUnitsAreTakenLowestIndicesFirst) {
     Rig rig(1);
-    EmulatedUnit& last = rig.AddUnit(0x15);
-    EmulatedUnit& beyond = rig.AddUnit(0x15);
+    EmulatedUnit& last = rig.AddUnit(kModelMackieControlXT);
+    EmulatedUnit& beyond = rig.AddUnit(kModelMackieControlXT);
     PropList ports;
     ports.SetI32("devcnt", -1);
     for (int i = 199; i >= 0; --i) {
         PropList unit;   // no ports
-        if (i == 63) unit = UnitList(last, 0x15);
-        if (i == 64) unit = UnitList(beyond, 0x15);
+        if (i == 63) unit = UnitList(last, kModelMackieControlXT);
+        if (i == 64) unit = UnitList(beyond, kModelMackieControlXT);
         ports.SetList(("dev" + std::to_string(i)).c_str(), unit);
     }
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Text(Settings(ports))));

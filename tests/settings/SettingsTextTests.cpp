@@ -3,12 +3,21 @@
 // assignments of its keys.
 #include <gtest/gtest.h>
 
+#include "MackieNotes.h"
 #include "Rig.h"
 #include "SettingsTestSupport.h"
 #include "vekcore/Strings.h"
 
 namespace {
 
+namespace note = mackiecontroller::protocol::note;
+namespace sysex = mackiecontroller::protocol::sysex;
+using mackiecontroller::kModelLogicControl;
+using mackiecontroller::kModelLogicControlXT;
+using mackiecontroller::kModelMackieControl;
+using mackiecontroller::kModelMackieControlXT;
+using mackiecontroller::protocol::kSysexStart;
+using mackiecontroller::protocol::StripNote;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 using settingstest::AssignmentAnswer;
@@ -58,7 +67,7 @@ std::uint32_t ChannelCount(Rig& rig) {
 
 // The host channel that strip 0 of `unit` stands for: its select key selects that channel's track.
 OrvexTrackId TrackSelectedFrom(Rig& rig, EmulatedUnit& unit) {
-    unit.Click(0x18);
+    unit.Click(StripNote(note::kSelect, 0));
     return rig.Session().SelectedTrack();
 }
 
@@ -72,8 +81,8 @@ std::string ShowList(const PropList& list) {
 
 TEST(SettingsRoundTrip, AMasterWithOneExtenderAndTrimAssignedReadsBackIdenticallyAndReconfigures) {
     Rig rig(2);   // no defaults: Trim is the only assignment
-    EmulatedUnit& master = rig.AddUnit(0x14);
-    EmulatedUnit& extender = rig.AddUnit(0x15);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
+    EmulatedUnit& extender = rig.AddUnit(kModelMackieControlXT);
     rig.Start();
     CommandKeys keys(rig);
     ASSERT_EQ(errNone, keys.Set(u"76", std::nullopt, u"Edit.Undo"));
@@ -103,7 +112,7 @@ TEST(SettingsRoundTrip, AMasterWithOneExtenderAndTrimAssignedReadsBackIdenticall
 TEST(SettingsRoundTrip, DefaultsAreStoredAsKeysContextsOnlyWhenNotEmpty) {
     for (std::uint32_t hostKind : {0u, 1u}) {
         Rig rig(hostKind);
-        rig.AddUnit(0x14);
+        rig.AddUnit(kModelMackieControl);
         rig.Start();
         const PropList settings = Parse(SettingsText(rig));
         const PropList* assignments = ButtonAssignmentsOf(settings);
@@ -124,7 +133,7 @@ TEST(SettingsRoundTrip, DefaultsAreStoredAsKeysContextsOnlyWhenNotEmpty) {
 
 TEST(SettingsRoundTrip, ClearingAnAssignmentRemovesBothKeysAtTheNextGetSettings) {
     Rig rig(1);
-    rig.AddUnit(0x14);
+    rig.AddUnit(kModelMackieControl);
     rig.Start();
     CommandKeys keys(rig);
     PropList before = Parse(SettingsText(rig));
@@ -148,10 +157,10 @@ TEST(SettingsRoundTrip, ClearingAnAssignmentRemovesBothKeysAtTheNextGetSettings)
 
 TEST(SettingsAssignments, StoredAssignmentsReplaceEveryKeyOfTheRunningSurface) {
     Rig rig(1);
-    EmulatedUnit& master = rig.AddUnit(0x14);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
     rig.Start();
     CommandKeys keys(rig);
-    const PropList ports = PortConfiguration(1, {{"dev0", UnitList(master, 0x14)}});
+    const PropList ports = PortConfiguration(1, {{"dev0", UnitList(master, kModelMackieControl)}});
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(
                            rig.Instance(),
                            Text(Settings(ports, Assignments({{"50_context", u"timeline"}, {"50_command", u"cmd.x"}})))));
@@ -162,7 +171,7 @@ TEST(SettingsAssignments, StoredAssignmentsReplaceEveryKeyOfTheRunningSurface) {
     // A key without a stored command ends up unassigned, default or not.
     EXPECT_EQ(errBadParameter, keys.Get(u"76").result);
     EXPECT_EQ(errBadParameter, keys.Get(u"86").result);
-    master.Click(0x32);
+    master.Click(note::kFlip);
     const auto runs = rig.Session().CommandsRun();
     ASSERT_EQ(1u, runs.size()) << rig.Host().CallsText();
     EXPECT_EQ(u"cmd.x", runs[0].commandId);
@@ -170,7 +179,7 @@ TEST(SettingsAssignments, StoredAssignmentsReplaceEveryKeyOfTheRunningSurface) {
 
 TEST(SettingsAssignments, TextWithoutAssignmentsLeavesTheCurrentOnesAlone) {
     Rig rig(1);
-    EmulatedUnit& master = rig.AddUnit(0x14);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
     rig.Start();
     CommandKeys keys(rig);
     ASSERT_EQ(errNone, keys.Set(u"85", u"timeline", u"cmd.nudge"));
@@ -181,10 +190,10 @@ TEST(SettingsAssignments, TextWithoutAssignmentsLeavesTheCurrentOnesAlone) {
 
 TEST(SettingsAssignments, ExtendersAloneNeitherWriteNorApplyButtonKeys) {
     Rig rig(1);
-    EmulatedUnit& extender = rig.AddUnit(0x15);
-    EmulatedUnit& master = rig.AddUnit(0x14);
+    EmulatedUnit& extender = rig.AddUnit(kModelMackieControlXT);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
     const PropList stored = Assignments({{"76_command", u"cmd.stored"}, {"50_command", u"cmd.flip"}});
-    StartWith(rig, Settings(PortConfiguration(1, {{"dev0", UnitList(extender, 0x15)}}), stored));
+    StartWith(rig, Settings(PortConfiguration(1, {{"dev0", UnitList(extender, kModelMackieControlXT)}}), stored));
     CommandKeys keys(rig);
     EXPECT_EQ(0u, keys.Count());
 
@@ -201,7 +210,7 @@ TEST(SettingsAssignments, ExtendersAloneNeitherWriteNorApplyButtonKeys) {
 
 TEST(SettingsAssignments, ExtendersAloneWriteNoButtonKeysOfTheirOwn) {
     Rig rig(1);
-    rig.AddUnit(0x15);
+    rig.AddUnit(kModelMackieControlXT);
     rig.Start();
     const PropList written = Parse(SettingsText(rig));
     const PropList* assignments = ButtonAssignmentsOf(written);
@@ -215,7 +224,7 @@ TEST(SettingsWithoutSurface, TheTextIsTheOneLastSetWithNothingAdded) {
     const PropList fresh = Parse(SettingsText(rig));
     EXPECT_TRUE(fresh.Empty()) << ShowList(fresh);
 
-    EmulatedUnit& master = rig.AddUnit(0x14);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
     const std::u16string text = Rig::PortSettings({&master});
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), text));
     EXPECT_EQ(U8(text), U8(SettingsText(rig))) << "no assignments list of its own";
@@ -223,8 +232,8 @@ TEST(SettingsWithoutSurface, TheTextIsTheOneLastSetWithNothingAdded) {
 
 TEST(SettingsWithoutSurface, TextSetBeforeCreateSurfaceIsKeptAndAppliedPortsFirstThenAssignments) {
     Rig rig(1);
-    EmulatedUnit& master = rig.AddUnit(0x14);
-    const std::u16string text = Text(Settings(PortConfiguration(1, {{"dev0", UnitList(master, 0x14)}}),
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
+    const std::u16string text = Text(Settings(PortConfiguration(1, {{"dev0", UnitList(master, kModelMackieControl)}}),
                                               Assignments({{"50_command", u"cmd.flip"}})));
     ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), text));
     EXPECT_EQ(0u, master.ReceivedCount()) << "no surface yet: the text only fills the settings";
@@ -240,7 +249,7 @@ TEST(SettingsWithoutSurface, TextSetBeforeCreateSurfaceIsKeptAndAppliedPortsFirs
 
 TEST(SettingsWithoutSurface, AfterTheSurfaceIsGoneTheTextIsTheLastOneWritten) {
     Rig rig(1);
-    rig.AddUnit(0x14);
+    rig.AddUnit(kModelMackieControl);
     rig.Start();
     ASSERT_EQ(errNone, CommandKeys(rig).Set(u"85", std::nullopt, u"cmd.nudge"));
     const std::u16string whileRunning = SettingsText(rig);
@@ -254,10 +263,11 @@ TEST(SettingsWithoutSurface, AfterTheSurfaceIsGoneTheTextIsTheLastOneWritten) {
 TEST(SettingsPorts, MissingUnitListsAreSkippedAndTheRestKeepTheirOrder) {
     Rig rig(1);
     const std::vector<OrvexTrackId> tracks = rig.AddTracks(24);
-    EmulatedUnit& master = rig.AddUnit(0x14);
-    EmulatedUnit& skipped = rig.AddUnit(0x15);
-    EmulatedUnit& third = rig.AddUnit(0x15);
-    StartWith(rig, Settings(PortConfiguration(3, {{"dev0", UnitList(master, 0x14)}, {"dev2", UnitList(third, 0x15)}})));
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
+    EmulatedUnit& skipped = rig.AddUnit(kModelMackieControlXT);
+    EmulatedUnit& third = rig.AddUnit(kModelMackieControlXT);
+    StartWith(rig, Settings(PortConfiguration(3, {{"dev0", UnitList(master, kModelMackieControl)},
+                                                  {"dev2", UnitList(third, kModelMackieControlXT)}})));
 
     EXPECT_EQ(16u, ChannelCount(rig));
     EXPECT_EQ(1u, IdentityRequests(master.TakeReceived()));
@@ -269,11 +279,13 @@ TEST(SettingsPorts, MissingUnitListsAreSkippedAndTheRestKeepTheirOrder) {
 
 TEST(SettingsPorts, ListsBeyondTheCountFromALongerChainStayInTheTextAndAreIgnored) {
     Rig rig(1);
-    EmulatedUnit& master = rig.AddUnit(0x14);
-    EmulatedUnit& old1 = rig.AddUnit(0x15);
-    EmulatedUnit& old2 = rig.AddUnit(0x15);
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
+    EmulatedUnit& old1 = rig.AddUnit(kModelMackieControlXT);
+    EmulatedUnit& old2 = rig.AddUnit(kModelMackieControlXT);
     const PropList ports = PortConfiguration(
-        1, {{"dev0", UnitList(master, 0x14)}, {"dev1", UnitList(old1, 0x15)}, {"dev2", UnitList(old2, 0x15)}});
+        1, {{"dev0", UnitList(master, kModelMackieControl)},
+            {"dev1", UnitList(old1, kModelMackieControlXT)},
+            {"dev2", UnitList(old2, kModelMackieControlXT)}});
     StartWith(rig, Settings(ports));
 
     EXPECT_EQ(8u, ChannelCount(rig));
@@ -299,13 +311,13 @@ TEST_P(SettingsModel, TheUnitTypeComesFromTheLowByteOfDevtype) {
     EmulatedUnit& unit = rig.AddUnit(c.model);
     StartWith(rig, Settings(PortConfiguration(1, {{"dev0", UnitList(unit, c.devtype)}})));
 
-    const bool master = c.model == 0x14 || c.model == 0x10;
+    const bool master = c.model == kModelMackieControl || c.model == kModelLogicControl;
     EXPECT_EQ(master ? 35u : 0u, CommandKeys(rig).Count());
     // The model byte is also the device byte of every display message the unit gets.
     std::size_t displayMessages = 0;
     for (const mackietest::Bytes& message : unit.TakeReceived()) {
-        if (message.size() < 6 || message[0] != 0xF0 || message[1] != 0x00) continue;
-        if (message[5] != 0x12) continue;   // display text
+        if (message.size() < 6 || message[0] != kSysexStart || message[1] != 0x00) continue;
+        if (message[5] != sysex::kLcd) continue;
         ++displayMessages;
         EXPECT_EQ(c.model, message[4]) << mackietest::Hex(message);
     }
@@ -313,13 +325,13 @@ TEST_P(SettingsModel, TheUnitTypeComesFromTheLowByteOfDevtype) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devtypes, SettingsModel,
-                         ::testing::Values(ModelCase{"Absent", std::nullopt, 0x14},
-                                           ModelCase{"MackieControl", 0x14, 0x14},
-                                           ModelCase{"LogicControl", 0x10, 0x10},
-                                           ModelCase{"Extender", 0x15, 0x15},
-                                           ModelCase{"HighBitsOfAMaster", 0x114, 0x14},
-                                           ModelCase{"HighBitsOfAnExtender", 0x7FFFFF11, 0x11},
-                                           ModelCase{"Negative", -236 /* 0xFFFFFF14 */, 0x14}),
+                         ::testing::Values(ModelCase{"Absent", std::nullopt, kModelMackieControl},
+                                           ModelCase{"MackieControl", kModelMackieControl, kModelMackieControl},
+                                           ModelCase{"LogicControl", kModelLogicControl, kModelLogicControl},
+                                           ModelCase{"Extender", kModelMackieControlXT, kModelMackieControlXT},
+                                           ModelCase{"HighBitsOfAMaster", 0x114, kModelMackieControl},
+                                           ModelCase{"HighBitsOfAnExtender", 0x7FFFFF11, kModelLogicControlXT},
+                                           ModelCase{"Negative", -236 /* 0xFFFFFF14 */, kModelMackieControl}),
                          [](const auto& info) { return info.param.label; });
 
 } // namespace

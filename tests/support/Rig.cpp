@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MackieNotes.h"
 #include "PluginPath.h"
 #include "vekcore/HighPrecisionTime.h"
 #include "vekcore/PropList.h"
@@ -14,6 +15,11 @@
 namespace mackietest {
 
 namespace {
+
+using mackiecontroller::kModelLogicControlXT;
+using mackiecontroller::kModelMackieControl;
+using mackiecontroller::kModelMackieControlXT;
+using mackiecontroller::protocol::kSysexStart;
 
 constexpr std::uint16_t kManufacturer = 65;
 
@@ -150,7 +156,7 @@ void EmulatedUnit::Send(const Bytes& message) {
 
 bool EmulatedUnit::DeliverOnThisThread(const Bytes& message) {
     const std::uint32_t device = inputDevice;
-    if (device == 0 || message.empty() || message.size() > 3 || message[0] == 0xF0) return false;
+    if (device == 0 || message.empty() || message.size() > 3 || message[0] == kSysexStart) return false;
     std::uint32_t packed = 0;
     for (std::size_t i = 0; i < message.size(); ++i) packed |= static_cast<std::uint32_t>(message[i]) << (8 * i);
     return win32stub::DeliverInputOnThisThread(device, packed);
@@ -253,8 +259,8 @@ EmulatedUnit& Rig::AddUnit(std::uint8_t model, mcu::UnitOptions options) {
     const std::size_t number = units.size() + 1;
     // Mackie Control units announce themselves when asked who they are, as the simulator's do;
     // Logic Control units answer the device query instead.
-    if (model == 0x14 || model == 0x15) options.answerIdentityRequest = true;
-    std::u16string name = model == 0x15 || model == 0x11 ? u"XT " : u"MCU ";
+    if (model == kModelMackieControl || model == kModelMackieControlXT) options.answerIdentityRequest = true;
+    std::u16string name = model == kModelMackieControlXT || model == kModelLogicControlXT ? u"XT " : u"MCU ";
     name += Decimal(static_cast<std::uint32_t>(number));
     units.push_back(std::make_unique<EmulatedUnit>(model, name, static_cast<std::uint16_t>(number), std::move(options)));
     if (tickAfterDelivery) TickAfterEveryDelivery();
