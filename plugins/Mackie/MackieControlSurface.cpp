@@ -1,17 +1,23 @@
 // The surface object: construction, host binding, the unit chain and its ports, and the
 // life cycle (configure, disconnect, suspend, resume, port-list changes).
 //
-// Locking. `stateMutex` guards the chain, the handler maps, the output caches and every send.
-// MIDI input arrives on driver threads: a delivery holds the input port's listener lock while
-// it calls OnMidiMessage, which takes `stateMutex` for the whole dispatch (so a concurrent
-// Configure can never pull the chain from under a handler). So the listener lock always comes
-// first, and the surface never takes a port's listener lock, or waits for the port's driver
-// callbacks, while it holds `stateMutex`: the chain operations create and open input ports and
-// detach them under the lock, and add themselves as listener (AddListener) or close them
-// (Close, RemoveListener) only after releasing it. Input that arrives between the open and
-// the AddListener is dropped, as by any port without listeners.
-// Output ports have no listener lock; they are closed under `stateMutex`, which also keeps a
-// close from running during a send.
+// Threads and locking.
+// - Host threads call the surface-side suites (the notifications, UpdateTick, the command
+//   entries), Configure, Disconnect, Suspend and Resume; the device-notification window's thread
+//   (the thread that created the surface, pumping its messages) calls onPortListChanged. Each of
+//   these entry points takes `stateMutex` for its whole work (EntryScope where the units' pictures
+//   may change, flushing them on the way out). Nothing below an entry point takes it.
+// - MIDI drivers' threads deliver the units' input to OnMidiMessage, which takes `stateMutex` for
+//   the dispatch. Its handlers call the host and set the units' pictures; they never send: the
+//   next tick or entry point on a host thread sends what they changed.
+// - A delivery holds the input port's listener lock while it calls OnMidiMessage, which then waits
+//   for `stateMutex`. So the listener lock always comes first, and the surface never takes a
+//   port's listener lock, or waits for the port's driver callbacks, while it holds `stateMutex`:
+//   the chain operations create and open input ports and detach them under the lock, and add
+//   themselves as listener (AddListener) or close them (Close, RemoveListener) only after
+//   releasing it. Input that arrives between the open and the AddListener is dropped, as by any
+//   port without listeners.
+// - Output ports have no listener lock; they are used and closed under `stateMutex`.
 #include "MackieControlSurface.h"
 
 #include <boost/bind/bind.hpp>
