@@ -1,5 +1,6 @@
 // The wire report: 100 ms windows and first paints, full paints, and a run's figures in
 // both forms, checked against the trace of the same run.
+#include <cstdio>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -22,13 +23,14 @@ using simtest::ScratchFile;
 
 std::string Describe(const WindowStats& s) {
     return std::to_string(s.windows) + " windows, worst " + std::to_string(s.worstWindowBytes) + " bytes, " +
-           std::to_string(s.windowsOverBudget) + " over 312";
+           std::to_string(s.windowsOverBudget) + " over 312, " + std::to_string(s.bytes) + " bytes of which " +
+           std::to_string(s.unchangedBytes) + " changed nothing";
 }
 
 // ---------------------------------------------------------------- windows
 
 struct Event {
-    enum Kind { Bytes, Online, Painted } kind;
+    enum Kind { Bytes, Online, Painted, Unchanged } kind;   // Unchanged: bytes that changed nothing
     double ms;
     std::size_t bytes = 0;
 };
@@ -47,7 +49,7 @@ TEST_P(Windows, AddUpEachHundredMillisecondsAndTellTheFirstPaintFromTheRest) {
     const WindowCase& c = GetParam();
     WindowAccumulator windows;
     for (const Event& e : c.events) {
-        if (e.kind == Event::Bytes) windows.Add(e.ms, e.bytes);
+        if (e.kind == Event::Bytes || e.kind == Event::Unchanged) windows.Add(e.ms, e.bytes, e.kind == Event::Bytes);
         if (e.kind == Event::Online) windows.CameOnline(e.ms);
         if (e.kind == Event::Painted) windows.Painted(e.ms);
     }
@@ -73,24 +75,28 @@ INSTANTIATE_TEST_SUITE_P(
         // 100 + 212 = 312 fits; 313 from 100.0 ms on is the next window's and is over.
         WindowCase{"BytesCountInTheWindowOfTheirHostTime",
                    {{Event::Bytes, 0.0, 100}, {Event::Bytes, 99.999, 212}, {Event::Bytes, 100.0, 313}},
-                   250.0, {}, {3, 313, 1}},
-        WindowCase{"EmptyWindowsUpToTheEndCount", {{Event::Bytes, 50.0, 10}}, 1000.0, {}, {11, 10, 0}},
+                   250.0, {}, {3, 313, 1, 625, 0}},
+        WindowCase{"EmptyWindowsUpToTheEndCount", {{Event::Bytes, 50.0, 10}}, 1000.0, {}, {11, 10, 0, 10, 0}},
         WindowCase{"APaintSentAtOnceIsTheWindowOfComingOnline",
                    {{Event::Online, 20.0}, {Event::Bytes, 20.0, 5000}, {Event::Painted, 20.0},
                     {Event::Bytes, 60.0, 400}, {Event::Bytes, 150.0, 400}},
-                   299.0, {1, 5400, 1}, {2, 400, 1}},
+                   299.0, {1, 5400, 1, 5400, 0}, {2, 400, 1, 400, 0}},
         WindowCase{"APaintSpreadOverWindowsKeepsThemAll",
                    Join(Join({{Event::Online, 250.0}}, EveryWindow(250.0, 3, 300)),
                         {{Event::Painted, 450.0}, {Event::Bytes, 550.0, 313}}),
-                   600.0, {3, 300, 0}, {4, 313, 1}},
+                   600.0, {3, 300, 0, 900, 0}, {4, 313, 1, 313, 0}},
         WindowCase{"APaintThatNeverCompletesEndsAfterTenWindows", Join({{Event::Online, 0.0}}, EveryWindow(0.0, 16, 400)),
-                   1500.0, {10, 400, 10}, {6, 400, 6}},
+                   1500.0, {10, 400, 10, 4000, 0}, {6, 400, 6, 2400, 0}},
         WindowCase{"ComingOnlineAgainStartsAnotherFirstPaint",
                    {{Event::Online, 0.0}, {Event::Painted, 0.0}, {Event::Bytes, 500.0, 600}, {Event::Online, 1000.0},
                     {Event::Bytes, 1000.0, 500}, {Event::Painted, 1050.0}},
-                   1999.0, {2, 500, 1}, {18, 600, 1}},
+                   1999.0, {2, 500, 1, 500, 0}, {18, 600, 1, 600, 0}},
         WindowCase{"APaintWithoutComingOnlineIsNoFirstPaint", {{Event::Bytes, 0.0, 400}, {Event::Painted, 0.0}}, 0.0, {},
-                   {1, 400, 1}}),
+                   {1, 400, 1, 400, 0}},
+        WindowCase{"BytesThatChangedNothingCountInThePartTheyWereSentIn",
+                   {{Event::Online, 0.0}, {Event::Unchanged, 0.0, 200}, {Event::Bytes, 0.0, 100}, {Event::Painted, 50.0},
+                    {Event::Unchanged, 250.0, 30}, {Event::Bytes, 300.0, 10}},
+                   399.0, {1, 300, 0, 300, 200}, {3, 30, 0, 40, 30}}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- full paints
@@ -224,15 +230,30 @@ TEST(RunReport, CountsEveryByteSentAndTheMessagesThatChangedNothing) {
     EXPECT_EQ(twice.get<std::string>("unchanged_bytes"), totals[n - 4]) << text;
     EXPECT_EQ("(" + twice.get<std::string>("unchanged_percent"), totals[n - 3]) << text;
     EXPECT_EQ(twice.get<std::string>("unchanged_messages"), totals[n - 1]) << text;
+    // Per part: windows, worst, over 312, and the share of its bytes that changed nothing.
+    const auto share = [&twice](const std::string& part) {
+        const double bytes = twice.get<double>(part + ".bytes");
+        const double unchanged = twice.get<double>(part + ".unchanged_bytes");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", bytes == 0.0 ? 0.0 : 100.0 * unchanged / bytes);
+        return std::string(text);
+    };
     const std::vector<std::string> windows = {"0",
                                               twice.get<std::string>("first_paint.windows"),
                                               twice.get<std::string>("first_paint.worst_window_bytes"),
                                               twice.get<std::string>("first_paint.windows_over_312"),
+                                              share("first_paint"),
+                                              "%",
                                               twice.get<std::string>("rest.windows"),
                                               twice.get<std::string>("rest.worst_window_bytes"),
-                                              twice.get<std::string>("rest.windows_over_312")};
+                                              twice.get<std::string>("rest.windows_over_312"),
+                                              share("rest"),
+                                              "%"};
     EXPECT_EQ(windows, rows[1]) << text;
-    EXPECT_EQ("6", windows[4]) << "600 ms: windows 0..6, the first one the first paint";
+    EXPECT_EQ("6", windows[6]) << "600 ms: windows 0..6, the first one the first paint";
+    EXPECT_EQ(twice.get<long>("bytes"), twice.get<long>("first_paint.bytes") + twice.get<long>("rest.bytes"));
+    EXPECT_EQ(twice.get<long>("unchanged_bytes"),
+              twice.get<long>("first_paint.unchanged_bytes") + twice.get<long>("rest.unchanged_bytes"));
     // The table written into a file is the one printed.
     const std::string written = simtest::ReadFile(table);
     EXPECT_FALSE(written.empty());

@@ -53,7 +53,9 @@ std::string JsonString(const std::string& text) {
 std::string JsonWindows(const WindowStats& stats) {
     return "{\"windows\":" + std::to_string(stats.windows) +
            ",\"worst_window_bytes\":" + std::to_string(stats.worstWindowBytes) +
-           ",\"windows_over_312\":" + std::to_string(stats.windowsOverBudget) + "}";
+           ",\"windows_over_312\":" + std::to_string(stats.windowsOverBudget) +
+           ",\"bytes\":" + std::to_string(stats.bytes) + ",\"unchanged_bytes\":" + std::to_string(stats.unchangedBytes) +
+           "}";
 }
 
 // Display width of UTF-8 text: one column per code point.
@@ -80,7 +82,10 @@ std::int64_t WindowAccumulator::WindowOf(double ms) {
     return static_cast<std::int64_t>(std::floor(std::max(ms, 0.0) / kWireWindowMs));
 }
 
-void WindowAccumulator::Add(double ms, std::size_t bytes) { bytesByWindow[WindowOf(ms)] += bytes; }
+void WindowAccumulator::Add(double ms, std::size_t bytes, bool changed) {
+    bytesByWindow[WindowOf(ms)] += bytes;
+    if (!changed) unchangedByWindow[WindowOf(ms)] += bytes;
+}
 
 void WindowAccumulator::Close(std::int64_t lastWindow) {
     spans.emplace_back(*openSince, std::min(lastWindow, *openSince + kFirstPaintMaxWindows - 1));
@@ -124,6 +129,9 @@ WindowAccumulator::Summary WindowAccumulator::Summarise(double endMs) const {
         });
         WindowStats& stats = inPaint ? summary.firstPaint : summary.rest;
         stats.worstWindowBytes = std::max(stats.worstWindowBytes, bytes);
+        stats.bytes += bytes;
+        const auto unchanged = unchangedByWindow.find(window);
+        if (unchanged != unchangedByWindow.end()) stats.unchangedBytes += unchanged->second;
         if (bytes > kWireWindowBudget) ++stats.windowsOverBudget;
     }
     return summary;
@@ -165,7 +173,7 @@ void WireMeter::Sent(double ms, std::span<const std::uint8_t> message, bool chan
         unchangedBytes += message.size();
         ++unchangedMessages;
     }
-    windows.Add(ms, message.size());
+    windows.Add(ms, message.size(), changed);
     if (coverage.Observe(message)) {
         ++fullPaints;
         windows.Painted(ms);
@@ -218,14 +226,19 @@ std::string WireReportText(const WireReport& report) {
                 Right(std::to_string(unit.unchangedBytes) + " (" + Fixed(UnchangedPercent(unit), 1) + " %)", 18) +
                 Right(std::to_string(unit.unchangedMessages), 20) + "\n";
     }
-    text += "\n      first paint after coming online      the rest of the run\n"
-            "unit   windows    worst  over 312          windows    worst  over 312\n";
+    text += "\n      first paint after coming online                the rest of the run\n"
+            "unit   windows    worst  over 312  unchanged          windows    worst  over 312  unchanged\n";
+    const auto share = [](const WindowStats& stats) {
+        const double percent =
+            stats.bytes == 0 ? 0.0 : 100.0 * static_cast<double>(stats.unchangedBytes) / static_cast<double>(stats.bytes);
+        return Fixed(percent, 1) + " %";
+    };
     for (const UnitWireReport& unit : report.units) {
         text += Right(std::to_string(unit.unit), 4) + Right(std::to_string(unit.firstPaint.windows), 10) +
                 Right(std::to_string(unit.firstPaint.worstWindowBytes), 9) +
-                Right(std::to_string(unit.firstPaint.windowsOverBudget), 10) +
+                Right(std::to_string(unit.firstPaint.windowsOverBudget), 10) + Right(share(unit.firstPaint), 11) +
                 Right(std::to_string(unit.rest.windows), 17) + Right(std::to_string(unit.rest.worstWindowBytes), 9) +
-                Right(std::to_string(unit.rest.windowsOverBudget), 10) + "\n";
+                Right(std::to_string(unit.rest.windowsOverBudget), 10) + Right(share(unit.rest), 11) + "\n";
     }
     return text;
 }

@@ -33,6 +33,8 @@ struct WindowStats {
     std::size_t windows = 0;          // windows of this kind, empty ones included
     std::size_t worstWindowBytes = 0; // the most bytes in one of them
     std::size_t windowsOverBudget = 0;  // how many carried more than kWireWindowBudget
+    std::size_t bytes = 0;            // sent in them
+    std::size_t unchangedBytes = 0;   // of which changed nothing on the unit
     bool operator==(const WindowStats&) const = default;
 };
 
@@ -42,7 +44,7 @@ struct WindowStats {
 // kFirstPaintMaxWindows; a unit that comes online again before that starts a new span.
 class WindowAccumulator {
 public:
-    void Add(double ms, std::size_t bytes);
+    void Add(double ms, std::size_t bytes, bool changed = true);
     void CameOnline(double ms);
     void Painted(double ms);
 
@@ -59,6 +61,7 @@ private:
     void Close(std::int64_t lastWindow);
 
     std::map<std::int64_t, std::size_t> bytesByWindow;  // windows with bytes only
+    std::map<std::int64_t, std::size_t> unchangedByWindow;
     std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // first paints, windows first..last
     std::optional<std::int64_t> openSince;  // a first paint waiting for its full paint
 };
