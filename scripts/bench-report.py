@@ -2,6 +2,7 @@
 """Writes BENCHMARKS.md from engine_bench's JSON output and the simulator's wire report.
 
 Usage: bench-report.py --bench BENCH.json [--wire WIRE.json | --no-wire REASON]
+                       [--before-bench BENCH.json --before-wire WIRE.json --before-what TEXT]
                        --compiler TEXT --out BENCHMARKS.md
 """
 import argparse
@@ -16,6 +17,9 @@ INPUT_TARGET = 2.0
 
 # A DIN MIDI cable carries 3,125 bytes/s.
 WIRE_BYTES_PER_S = 3125.0
+
+# Goals for what the demo puts on the wire, per unit.
+UNCHANGED_TARGET_PERCENT = 2.0
 
 
 def load_runs(path):
@@ -219,14 +223,42 @@ def wire_value(value):
     return str(value)
 
 
+def load_wire(path):
+    with open(path) as f:
+        report = json.load(f)
+    return report["units"] if isinstance(report, dict) and "units" in report else report
+
+
+def percent(part, whole):
+    return 0.0 if not whole else 100.0 * part / whole
+
+
+def part_unchanged(unit, part):
+    p = unit.get(part) or {}
+    if "bytes" not in p:
+        return None
+    return percent(p.get("unchanged_bytes", 0), p.get("bytes", 0))
+
+
+def wire_verdicts(u):
+    """The three goals for one unit: (text, met) each."""
+    unchanged = u.get("unchanged_percent", 0.0)
+    paints, online = u.get("full_paints"), u.get("comings_online")
+    over = (u.get("rest") or {}).get("windows_over_312")
+    return [
+        (f"unchanged {wire_value(unchanged)} % (≤ {UNCHANGED_TARGET_PERCENT:g} %)", unchanged <= UNCHANGED_TARGET_PERCENT),
+        (f"{wire_value(paints)} full paints for {wire_value(online)} comings online (one each)",
+         online is not None and paints == online),
+        (f"{wire_value(over)} windows over 312 after the first paint (none)", over == 0),
+    ]
+
+
 def wire_section(wire_path, no_wire):
     lines = ["## What the demo puts on the wire", ""]
     if wire_path is None:
         lines += [f"Not measured: {no_wire}", ""]
         return lines
-    with open(wire_path) as f:
-        report = json.load(f)
-    units = report["units"] if isinstance(report, dict) and "units" in report else report
+    units = load_wire(wire_path)
     lines += [
         "`surface-sim demo --fast --wire-report`: what each unit received during the demo, counted in "
         "consecutive 100 ms windows of host time (a DIN cable carries 312 bytes per window). First paint: "
@@ -236,19 +268,86 @@ def wire_section(wire_path, no_wire):
         "as it was, as its emulator decides (meter levels never count). Definitions in "
         "tools/surface-sim/README.md (\"Wire report\").",
         "",
-        "| unit | model | port | bytes | messages | mean bytes/s | first paint: windows, worst window, windows over 312 "
-        "| rest: windows, worst window, windows over 312 | full paints | unchanged bytes | unchanged messages | unchanged |",
-        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| unit | model | port | bytes | messages | mean bytes/s | first paint: windows, worst window, windows over 312, "
+        "unchanged | rest: windows, worst window, windows over 312, unchanged | full paints | comings online "
+        "| unchanged bytes | unchanged messages | unchanged |",
+        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     for u in units:
         def windows(part):
             p = u.get(part) or {}
-            return ", ".join(wire_value(p.get(k, "–")) for k in ("windows", "worst_window_bytes", "windows_over_312"))
+            cells = [wire_value(p.get(k, "–")) for k in ("windows", "worst_window_bytes", "windows_over_312")]
+            share = part_unchanged(u, part)
+            if share is not None:
+                cells.append(f"{share:.1f} %")
+            return ", ".join(cells)
         lines.append(
             f"| {u.get('unit')} | {u.get('model')} | {u.get('port')} | {wire_value(u.get('bytes'))} "
             f"| {wire_value(u.get('messages'))} | {wire_value(u.get('mean_bytes_per_s'))} | {windows('first_paint')} "
-            f"| {windows('rest')} | {wire_value(u.get('full_paints'))} | {wire_value(u.get('unchanged_bytes'))} "
+            f"| {windows('rest')} | {wire_value(u.get('full_paints'))} | {wire_value(u.get('comings_online', '–'))} "
+            f"| {wire_value(u.get('unchanged_bytes'))} "
             f"| {wire_value(u.get('unchanged_messages'))} | {wire_value(u.get('unchanged_percent'))} % |")
+    lines += [
+        "",
+        f"Goals per unit: at most {UNCHANGED_TARGET_PERCENT:g} % of the bytes change nothing; one full paint for each "
+        "time the unit comes online; no window above 312 bytes after the first paint.",
+        "",
+        "| unit | goal | met |",
+        "|---:|:---|:---|",
+    ]
+    for u in units:
+        for text, met in wire_verdicts(u):
+            lines.append(f"| {u.get('unit')} | {text} | {'met' if met else 'not yet'} |")
+    lines.append("")
+    return lines
+
+
+def before_after_section(before_runs, before_wire, runs, wire_path, what):
+    lines = [
+        "## Before and after",
+        "",
+        f"Before: {what} After: this run. Same benchmarks, same demo.",
+        "",
+        "| figure | before | after |",
+        "|:---|---:|---:|",
+    ]
+
+    def ratio(rs, name, floor):
+        _, _, r = pair(rs, name, floor)
+        return "–" if r is None else f"{r:.2f}"
+
+    def counter(rs, name, key, unit=""):
+        run = rs.get(name)
+        if not run or "error" in run:
+            return "–"
+        return count_text(run["counters"].get(key)) + unit
+
+    for units in (1, 8):
+        lines.append(f"| idle tick, {units} unit{'s' if units > 1 else ''}: tick / floor "
+                     f"| {ratio(before_runs, f'IdleTick/units:{units}', f'IdleTickFloor/units:{units}')} "
+                     f"| {ratio(runs, f'IdleTick/units:{units}', f'IdleTickFloor/units:{units}')} |")
+    for name, what_ in (("FaderMove", "fader move"), ("PlayPress", "Play pressed")):
+        lines.append(f"| input path, {what_}: path / floor | {ratio(before_runs, name, name + 'Floor')} "
+                     f"| {ratio(runs, name, name + 'Floor')} |")
+    lines.append(f"| bank change, 4 units: bytes per change | {counter(before_runs, 'BankChange/units:4', 'bytes/op')} "
+                 f"| {counter(runs, 'BankChange/units:4', 'bytes/op')} |")
+    lines.append(f"| bank change, 4 units: busiest unit's bytes | "
+                 f"{counter(before_runs, 'BankChange/units:4', 'unit bytes/op')} "
+                 f"| {counter(runs, 'BankChange/units:4', 'unit bytes/op')} |")
+    if before_wire and wire_path:
+        before_units = {u["unit"]: u for u in load_wire(before_wire)}
+        for u in load_wire(wire_path):
+            b = before_units.get(u["unit"], {})
+            label = f"demo, unit {u['unit']} ({u.get('model')})"
+            for key, text in (("bytes", "bytes"), ("unchanged_percent", "unchanged, %"),
+                              ("full_paints", "full paints")):
+                lines.append(f"| {label}: {text} | {wire_value(b.get(key, '–'))} | {wire_value(u.get(key, '–'))} |")
+            for part, text in (("first_paint", "first paint"), ("rest", "rest")):
+                bp, ap = b.get(part) or {}, u.get(part) or {}
+                lines.append(f"| {label}: worst window, {text} | {wire_value(bp.get('worst_window_bytes', '–'))} "
+                             f"| {wire_value(ap.get('worst_window_bytes', '–'))} |")
+                lines.append(f"| {label}: windows over 312, {text} | {wire_value(bp.get('windows_over_312', '–'))} "
+                             f"| {wire_value(ap.get('windows_over_312', '–'))} |")
     lines.append("")
     return lines
 
@@ -260,6 +359,9 @@ def main():
     parser.add_argument("--no-wire", default="the simulator has no wire report.")
     parser.add_argument("--compiler", default="unknown")
     parser.add_argument("--out", required=True)
+    parser.add_argument("--before-bench")
+    parser.add_argument("--before-wire")
+    parser.add_argument("--before-what", default="an earlier run.")
     args = parser.parse_args()
 
     context, runs = load_runs(args.bench)
@@ -285,6 +387,9 @@ def main():
     lines += input_section(runs)
     lines += bank_section(runs)
     lines += wire_section(args.wire, args.no_wire)
+    if args.before_bench:
+        _, before_runs = load_runs(args.before_bench)
+        lines += before_after_section(before_runs, args.before_wire, runs, args.wire, args.before_what)
     lines += machine_section(context, args.compiler)
     lines += [
         "## Running them again",

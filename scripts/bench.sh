@@ -23,6 +23,10 @@ sim=build/tools/surface-sim/surface-sim
 wire=(--wire "$results/wire.json")
 
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/CMakeCache.txt)
+# The figures of the engine before each unit had a picture of its own (bench/before, kept as
+# they were measured) stand beside today's.
 python3 scripts/bench-report.py --bench "$results/engine_bench.json" "${wire[@]}" \
+  --before-bench bench/before/engine_bench.json --before-wire bench/before/wire.json \
+  --before-what "the engine before each unit had a picture of its own (commit b8bba86: every change sent at once, repeats included, from whichever thread made it)." \
   --compiler "$("${compiler:-c++}" --version | head -n1)" --out BENCHMARKS.md
 echo "BENCHMARKS.md written"

@@ -130,6 +130,26 @@ TEST(FullPaint, IsEveryStripCellOnBothLinesAndEveryStripLedWritten) {
     EXPECT_EQ("31 ", leds());
 }
 
+// A unit coming online again while it still waits for its paint (the surface starts and the
+// unit announces itself at once) comes online once; after the paint, again.
+TEST(FullPaint, ComingOnlineCountsOncePerPaintItWaitsFor) {
+    surfacesim::WireMeter meter(0x14);
+    const auto paint = [&meter](double ms) {
+        meter.Sent(ms, Lcd(0x14, 0x00, std::string(112, ' ')), true);
+        for (std::uint8_t note = 0; note < 0x20; ++note) meter.Sent(ms, std::vector<std::uint8_t>{0x90, note, 0x00}, true);
+    };
+    meter.CameOnline(0.0);
+    meter.CameOnline(0.0);
+    paint(10.0);
+    EXPECT_EQ(1u, meter.ComingsOnline());
+    EXPECT_EQ(1u, meter.FullPaints());
+    meter.CameOnline(500.0);
+    paint(510.0);
+    paint(900.0);   // a paint nobody waited for
+    EXPECT_EQ(2u, meter.ComingsOnline());
+    EXPECT_EQ(3u, meter.FullPaints());
+}
+
 // ---------------------------------------------------------------- a run's report
 
 ptree ReadJson(const std::string& path) {

@@ -176,11 +176,14 @@ void WireMeter::Sent(double ms, std::span<const std::uint8_t> message, bool chan
     windows.Add(ms, message.size(), changed);
     if (coverage.Observe(message)) {
         ++fullPaints;
+        awaitingPaint = false;
         windows.Painted(ms);
     }
 }
 
 void WireMeter::CameOnline(double ms) {
+    if (!awaitingPaint) ++comingsOnline;
+    awaitingPaint = true;
     coverage.Restart();
     windows.CameOnline(ms);
 }
@@ -199,6 +202,7 @@ UnitWireReport MakeUnitWireReport(std::size_t unit, std::string model, std::stri
     report.firstPaint = windows.firstPaint;
     report.rest = windows.rest;
     report.fullPaints = meter.FullPaints();
+    report.comingsOnline = meter.ComingsOnline();
     report.unchangedBytes = meter.UnchangedBytes();
     report.unchangedMessages = meter.UnchangedMessages();
     return report;
@@ -258,6 +262,7 @@ std::string WireReportJson(const WireReport& report) {
                 ",\"mean_bytes_per_s\":" + (mean ? Fixed(*mean, 1) : "null") +
                 ",\"first_paint\":" + JsonWindows(unit.firstPaint) + ",\"rest\":" + JsonWindows(unit.rest) +
                 ",\"full_paints\":" + std::to_string(unit.fullPaints) +
+                ",\"comings_online\":" + std::to_string(unit.comingsOnline) +
                 ",\"unchanged_bytes\":" + std::to_string(unit.unchangedBytes) +
                 ",\"unchanged_messages\":" + std::to_string(unit.unchangedMessages) +
                 ",\"unchanged_percent\":" + Fixed(UnchangedPercent(unit), 1) + "}";

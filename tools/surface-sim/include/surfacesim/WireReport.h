@@ -99,6 +99,7 @@ public:
     std::size_t UnchangedBytes() const { return unchangedBytes; }
     std::size_t UnchangedMessages() const { return unchangedMessages; }
     std::size_t FullPaints() const { return fullPaints; }
+    std::size_t ComingsOnline() const { return comingsOnline; }
     const WindowAccumulator& Windows() const { return windows; }
 
 private:
@@ -107,6 +108,10 @@ private:
     std::size_t unchangedBytes = 0;
     std::size_t unchangedMessages = 0;
     std::size_t fullPaints = 0;
+    // Comings online, each counted once: coming online again before the paint it waits for
+    // (the surface starting and the unit announcing itself at once) is the same one.
+    std::size_t comingsOnline = 0;
+    bool awaitingPaint = false;
     WindowAccumulator windows;
     PaintCoverage coverage;
 };
@@ -120,6 +125,7 @@ struct UnitWireReport {
     WindowStats firstPaint;
     WindowStats rest;
     std::size_t fullPaints = 0;
+    std::size_t comingsOnline = 0;
     std::size_t unchangedBytes = 0;
     std::size_t unchangedMessages = 0;
 };
