@@ -20,6 +20,7 @@
 #include "Bank.h"
 #include "DeviceConfig.h"
 #include "HostSuites.h"
+#include "JogWheel.h"
 #include "MackieProtocol.h"
 #include "SurfaceModes.h"
 #include "SysexCollector.h"
@@ -239,13 +240,10 @@ private:
     bool beatsLit = false;
     bool rudeSoloLit = false;
     bool hostFlagLit = false;
-    std::uint16_t masterPosition = 0;
     bool metersOnLcd = false;
     std::uint32_t selectedAutomationMode = 0;
     std::uint32_t tickCount = 0;
-    double jogLastTime = 0.0;
-    double jogAcceleration = 1.0;
-    std::int32_t jogLastDelta = 0;
+    JogWheel jog;
     TrackView trackViewMode = TrackView::ChannelNumber;
     std::uint64_t lastMeterTime;
     Bank bank;

@@ -168,17 +168,7 @@ void MackieControlSurface::onJog(std::uint8_t value) {
 
     using vekcore::utility::HighPrecisionTime;
     const double now = static_cast<double>(HighPrecisionTime::ConvertToNanos(HighPrecisionTime::GetTickCount())) / 1e6;
-    const double dt = now - jogLastTime;
-    // Messages under 30 ms apart in one direction speed the wheel up by 6 % each, up to 8x; a
-    // pause over 50 ms or a change of direction or step size starts again at 1x.
-    if (dt > 0.0 && dt < 30.0) jogAcceleration *= 1.06;
-    if (jogAcceleration < 1.0 || dt > 50.0 || step != jogLastDelta) jogAcceleration = 1.0;
-    if (jogAcceleration > 8.0) jogAcceleration = 8.0;
-    jogLastTime = now;
-    jogLastDelta = step;
-
-    const double amount = static_cast<double>(step) * jogAcceleration;
-    host.Jog(static_cast<float>(amount), 24.0f, scrubMode);
+    host.Jog(static_cast<float>(jog.Turn(step, now)), 24.0f, scrubMode);
 }
 
 void MackieControlSurface::onVPotTurn(std::uint32_t unit, std::uint8_t controller, std::uint8_t value) {

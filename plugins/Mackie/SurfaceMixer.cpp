@@ -169,8 +169,7 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
             }
         }
         // Every unit gets the master fader, extenders included (they ignore it).
-        masterPosition = masterFaderPosition;
-        for (SurfaceDevice& device : devices) device.picture.SetFader(protocol::kMasterFaderChannel, masterPosition);
+        for (SurfaceDevice& device : devices) device.picture.SetFader(protocol::kMasterFaderChannel, masterFaderPosition);
     }
     ++tickCount;
 }
