@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "MackieNotes.h"
+#include "ProtocolNames.h"
 #include "Rig.h"
 #include "orvexsdk/ControlSurfaceHostSuites.h"
 #include "vekcore/HighPrecisionTime.h"
@@ -117,9 +117,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-namespace note = mackiecontroller::protocol::note;
-using mackiecontroller::kModelMackieControl;
-using mackiecontroller::kModelMackieControlXT;
+using namespace mackietest::names;
 using mackietest::Bytes;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "MackieNotes.h"
+#include "ProtocolNames.h"
 #include "Rig.h"
 
 namespace {
@@ -24,16 +25,7 @@ using mackietest::Bytes;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 
-namespace note = mackiecontroller::protocol::note;
-namespace status = mackiecontroller::protocol::status;
-namespace cc = mackiecontroller::protocol::cc;
-namespace sysex = mackiecontroller::protocol::sysex;
-using mackiecontroller::kModelLogicControl;
-using mackiecontroller::kModelMackieControl;
-using mackiecontroller::kModelMackieControlXT;
-using mackiecontroller::protocol::kSysexEnd;
-using mackiecontroller::protocol::kSysexStart;
-using mackiecontroller::protocol::StripNote;
+using namespace mackietest::names;
 
 // Aborts the process with a message unless disarmed in time: a deadlock must fail the run,
 // not hang it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MackieNotes.h"
+#include "ProtocolNames.h"
 #include "Rig.h"
 
 namespace engineinput {
@@ -16,17 +17,7 @@ using mackietest::Bytes;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 
-namespace note = mackiecontroller::protocol::note;
-namespace status = mackiecontroller::protocol::status;
-namespace cc = mackiecontroller::protocol::cc;
-namespace sysex = mackiecontroller::protocol::sysex;
-using mackiecontroller::kModelLogicControl;
-using mackiecontroller::kModelLogicControlXT;
-using mackiecontroller::kModelMackieControl;
-using mackiecontroller::kModelMackieControlXT;
-using mackiecontroller::protocol::kSysexEnd;
-using mackiecontroller::protocol::kSysexStart;
-using mackiecontroller::protocol::StripNote;
+using namespace mackietest::names;
 
 // Messages as a unit sends them.
 inline Bytes NoteOn(std::uint8_t key, std::uint8_t velocity) { return {status::kNoteOn, key, velocity}; }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "MackieNotes.h"
+#include "ProtocolNames.h"
 #include "Rig.h"
 #include "mcu/Unit.h"
 
@@ -20,18 +21,7 @@ using mackietest::Bytes;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 
-namespace note = mackiecontroller::protocol::note;
-namespace status = mackiecontroller::protocol::status;
-namespace cc = mackiecontroller::protocol::cc;
-namespace sysex = mackiecontroller::protocol::sysex;
-using mackiecontroller::kModelLogicControl;
-using mackiecontroller::kModelLogicControlXT;
-using mackiecontroller::kModelMackieControl;
-using mackiecontroller::kModelMackieControlXT;
-using mackiecontroller::protocol::kMeterOnLcd;
-using mackiecontroller::protocol::kMeterPeakHold;
-using mackiecontroller::protocol::kMeterSignalLed;
-using mackiecontroller::protocol::StripNote;
+using namespace mackietest::names;
 
 // The dB that the surface's fader law (unity at 0.75, +15 dB at the top) puts at `position`.
 float DecibelsAt(float position);

@@ -2,13 +2,12 @@
 // implement, and booleans normalised at the boundary.
 #include <gtest/gtest.h>
 
-#include "MackieNotes.h"
+#include "ProtocolNames.h"
 #include "Rig.h"
 
 namespace {
 
-namespace note = mackiecontroller::protocol::note;
-using mackiecontroller::kModelMackieControl;
+using namespace mackietest::names;
 using mackietest::Rig;
 
 TEST(SurfaceSuites, InterfacesAreReachedThroughTheControlSurfaceSuite) {

@@ -6,15 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "MackieNotes.h"
+#include "ProtocolNames.h"
 #include "Rig.h"
 #include "SettingsTestSupport.h"
 
 namespace {
 
-namespace note = mackiecontroller::protocol::note;
-using mackiecontroller::kModelMackieControl;
-using mackiecontroller::kModelMackieControlXT;
+using namespace mackietest::names;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 using settingstest::Arg;

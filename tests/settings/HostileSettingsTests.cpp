@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "MackieNotes.h"
+#include "ProtocolNames.h"
 #include "Rig.h"
 #include "SettingsTestSupport.h"
 #include "vekcore/Strings.h"
 
 namespace {
 
-namespace note = mackiecontroller::protocol::note;
-using mackiecontroller::kModelMackieControl;
-using mackiecontroller::kModelMackieControlXT;
-using mackiecontroller::protocol::StripNote;
+using namespace mackietest::names;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 using settingstest::CommandKeys;

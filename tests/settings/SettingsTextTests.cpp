@@ -4,20 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "MackieNotes.h"
+#include "ProtocolNames.h"
 #include "Rig.h"
 #include "SettingsTestSupport.h"
 #include "vekcore/Strings.h"
 
 namespace {
 
-namespace note = mackiecontroller::protocol::note;
-namespace sysex = mackiecontroller::protocol::sysex;
-using mackiecontroller::kModelLogicControl;
-using mackiecontroller::kModelLogicControlXT;
-using mackiecontroller::kModelMackieControl;
-using mackiecontroller::kModelMackieControlXT;
-using mackiecontroller::protocol::kSysexStart;
-using mackiecontroller::protocol::StripNote;
+using namespace mackietest::names;
 using mackietest::EmulatedUnit;
 using mackietest::Rig;
 using settingstest::AssignmentAnswer;
