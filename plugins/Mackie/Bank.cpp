@@ -20,30 +20,16 @@ void Bank::Rebuild(const HostSuites& host) {
     if (!host.HasMixer()) return;
     const OrvexTrackId master = host.MasterTrack();
     const std::uint32_t walked = std::min(trackCount, kMaxHostChannels);
+    trackByChannel.assign(walked, 0);
     for (std::uint32_t i = 0; i < walked; ++i) {
         const OrvexTrackId track = host.ChannelTrack(static_cast<std::int32_t>(i));
         if (track == 0 || track == master) continue;   // a hole in the channel list
-        trackByChannel[static_cast<std::int32_t>(i)] = track;
+        trackByChannel[i] = track;
         channelByTrack[track] = static_cast<std::int32_t>(i);
     }
 }
 
-StripRef Bank::Strip(std::uint32_t strip) const {
-    StripRef ref;
-    ref.strip = strip;
-    ref.unit = strip / 8;
-    ref.index = static_cast<std::uint8_t>(strip % 8);
-    ref.channel = std::int64_t{firstChannel} + strip;
-    ref.track = TrackOfChannel(ref.channel);
-    ref.visible = ref.channel < trackCount;
-    return ref;
-}
 
-OrvexTrackId Bank::TrackOfChannel(std::int64_t channel) const {
-    if (channel < 0 || channel > INT32_MAX) return 0;
-    auto it = trackByChannel.find(static_cast<std::int32_t>(channel));
-    return it == trackByChannel.end() ? 0 : it->second;
-}
 
 std::int64_t Bank::ChannelOfTrack(OrvexTrackId track) const {
     auto it = channelByTrack.find(track);

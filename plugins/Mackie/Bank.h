@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "HostSuites.h"
 
@@ -42,9 +43,27 @@ public:
 private:
     std::uint32_t firstChannel = 0;
     std::uint32_t trackCount = 0;
-    std::map<std::int32_t, OrvexTrackId> trackByChannel;
+    std::vector<OrvexTrackId> trackByChannel;   // by channel; 0 where the channel has no track
     std::map<OrvexTrackId, std::int32_t> channelByTrack;
 };
+
+// Inline: the tick asks for every strip every few milliseconds.
+
+inline StripRef Bank::Strip(std::uint32_t strip) const {
+    StripRef ref;
+    ref.strip = strip;
+    ref.unit = strip / 8;
+    ref.index = static_cast<std::uint8_t>(strip % 8);
+    ref.channel = std::int64_t{firstChannel} + strip;
+    ref.track = TrackOfChannel(ref.channel);
+    ref.visible = ref.channel < trackCount;
+    return ref;
+}
+
+inline OrvexTrackId Bank::TrackOfChannel(std::int64_t channel) const {
+    if (channel < 0 || static_cast<std::uint64_t>(channel) >= trackByChannel.size()) return 0;
+    return trackByChannel[static_cast<std::size_t>(channel)];
+}
 
 } // namespace mackiecontroller
 

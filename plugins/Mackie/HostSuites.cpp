@@ -70,17 +70,7 @@ void HostSuites::Release() {
 
 // ---- mixer reads ------------------------------------------------------------------------
 
-OrvexTrackId HostSuites::MasterTrack() const {
-    OrvexTrackId track = 0;
-    if (mixer) mixer->GetMasterTrack(mixerRef, &track);
-    return track;
-}
 
-OrvexTrackId HostSuites::ChannelTrack(std::int32_t channel) const {
-    OrvexTrackId track = 0;
-    if (mixer) mixer->GetChannelTrack(mixerRef, channel, &track);
-    return track;
-}
 
 OrvexTrackId HostSuites::SelectedTrack() const {
     OrvexTrackId track = 0;
@@ -88,17 +78,7 @@ OrvexTrackId HostSuites::SelectedTrack() const {
     return track;
 }
 
-std::optional<float> HostSuites::Volume(OrvexTrackId track) const {
-    float decibels = 0.0f;
-    if (!mixer || mixer->GetVolume(mixerRef, track, &decibels) != errNone) return std::nullopt;
-    return decibels;
-}
 
-OrvexBool HostSuites::TrackState(OrvexTrackId track, std::uint32_t kind) const {
-    OrvexBool on = 0;
-    if (mixer) mixer->GetTrackState(mixerRef, track, kind, &on);
-    return on;
-}
 
 std::uint32_t HostSuites::AutomationMode(OrvexTrackId track) const {
     std::uint32_t mode = 0;
@@ -112,23 +92,8 @@ std::optional<std::uint32_t> HostSuites::ParameterCount(OrvexTrackId track, std:
     return count;
 }
 
-std::optional<float> HostSuites::ParameterValue(OrvexTrackId track, std::uint32_t kind, std::uint32_t index) const {
-    float value = 0.0f;
-    if (!mixer || mixer->GetParameterValue(mixerRef, track, kind, index, &value) != errNone) return std::nullopt;
-    return value;
-}
 
-float HostSuites::Level(OrvexTrackId track, std::uint32_t scale) const {
-    float level = 0.0f;
-    if (mixer) mixer->GetLevel(mixerRef, track, scale, &level);
-    return level;
-}
 
-std::optional<OrvexBool> HostSuites::HostFlag() const {
-    OrvexBool on = 0;
-    if (!mixer || mixer->GetHostFlag(mixerRef, &on) != errNone) return std::nullopt;
-    return on;
-}
 
 std::optional<OrvexBool> HostSuites::TrackOption(OrvexTrackId track, std::uint32_t option) const {
     OrvexBool on = 0;

@@ -103,6 +103,50 @@ private:
     OrvexCommandRef commandRef = 0;
 };
 
+// The reads the tick makes for every strip, inline: the tick runs every few milliseconds.
+
+inline OrvexTrackId HostSuites::MasterTrack() const {
+    OrvexTrackId track = 0;
+    if (mixer) mixer->GetMasterTrack(mixerRef, &track);
+    return track;
+}
+
+inline OrvexTrackId HostSuites::ChannelTrack(std::int32_t channel) const {
+    OrvexTrackId track = 0;
+    if (mixer) mixer->GetChannelTrack(mixerRef, channel, &track);
+    return track;
+}
+
+inline std::optional<float> HostSuites::Volume(OrvexTrackId track) const {
+    float decibels = 0.0f;
+    if (!mixer || mixer->GetVolume(mixerRef, track, &decibels) != errNone) return std::nullopt;
+    return decibels;
+}
+
+inline OrvexBool HostSuites::TrackState(OrvexTrackId track, std::uint32_t kind) const {
+    OrvexBool on = 0;
+    if (mixer) mixer->GetTrackState(mixerRef, track, kind, &on);
+    return on;
+}
+
+inline std::optional<float> HostSuites::ParameterValue(OrvexTrackId track, std::uint32_t kind, std::uint32_t index) const {
+    float value = 0.0f;
+    if (!mixer || mixer->GetParameterValue(mixerRef, track, kind, index, &value) != errNone) return std::nullopt;
+    return value;
+}
+
+inline float HostSuites::Level(OrvexTrackId track, std::uint32_t scale) const {
+    float level = 0.0f;
+    if (mixer) mixer->GetLevel(mixerRef, track, scale, &level);
+    return level;
+}
+
+inline std::optional<OrvexBool> HostSuites::HostFlag() const {
+    OrvexBool on = 0;
+    if (!mixer || mixer->GetHostFlag(mixerRef, &on) != errNone) return std::nullopt;
+    return on;
+}
+
 } // namespace mackiecontroller
 
 #endif

@@ -42,9 +42,11 @@ MackieControlSurface::EntryScope::~EntryScope() {
 void MackieControlSurface::flushUnits(bool evenUnannounced) {
     if (suspended) return;
     using vekcore::utility::HighPrecisionTime;
-    const std::uint64_t now = HighPrecisionTime::ConvertToNanos(HighPrecisionTime::GetTickCount());
+    std::uint64_t now = 0;   // read once, when a unit waits for its announcement
     for (std::uint32_t u = 0; u < devices.size(); ++u) {
         SurfaceDevice& device = devices[u];
+        // The idle tick's case: nothing changed and nothing is waited for.
+        if (!device.repaintWanted && device.announceDeadline == 0 && !device.picture.Dirty()) continue;
         if (device.repaintWanted) {
             // The unit announced itself: it has been switched on, or answers the query sent
             // when its port opened. Either way it is painted now, once.
@@ -54,6 +56,7 @@ void MackieControlSurface::flushUnits(bool evenUnannounced) {
             repaintUnit(u);
         }
         if (device.announceDeadline != 0) {
+            if (now == 0) now = HighPrecisionTime::ConvertToNanos(HighPrecisionTime::GetTickCount());
             if (now < device.announceDeadline && !evenUnannounced) continue;
             device.announceDeadline = 0;
         }

@@ -83,6 +83,8 @@ public:
         dirty = true;
     }
     bool Unsent() const { return everythingUnsent; }
+    // Whether a flush would send anything (or reach a held fader or a dark picture).
+    bool Dirty() const { return dirty; }
 
     // Sends, through `write(const protocol::Message&)`, the queued commands, then whatever
     // differs from what the unit was last sent (meter modes, faders, LCD lines, LEDs, rings,
