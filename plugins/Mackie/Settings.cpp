@@ -53,7 +53,10 @@ DeviceConfigList ReadDeviceConfigs(const PropList& portConfiguration) {
         std::int32_t model = kModelMackieControl;
         unit->GetI32("devtype", model);
         DeviceConfig config;
-        config.modelId = static_cast<std::uint8_t>(model & 0xFF);
+        // The model byte goes inside every system-exclusive message to the unit, where only
+        // 7-bit bytes may stand: a low byte of 0x80 or more is no unit type and reads as absent.
+        const auto lowByte = static_cast<std::uint8_t>(model & 0xFF);
+        config.modelId = lowByte < 0x80 ? lowByte : static_cast<std::uint8_t>(kModelMackieControl);
         config.inputPortId = GetText(*unit, "in");
         config.outputPortId = GetText(*unit, "out");
         configs.push_back(std::move(config));

@@ -291,7 +291,8 @@ struct ModelCase {
 
 class SettingsModel : public ::testing::TestWithParam<ModelCase> {};
 
-// Only the low eight bits of "devtype" count, and a unit without one is a Mackie Control.
+// Only the low eight bits of "devtype" count, and a unit without one is a Mackie Control, as is
+// one whose low byte could not stand inside system exclusive (0x80 or more).
 TEST_P(SettingsModel, TheUnitTypeComesFromTheLowByteOfDevtype) {
     const ModelCase& c = GetParam();
     Rig rig(1);
@@ -303,6 +304,10 @@ TEST_P(SettingsModel, TheUnitTypeComesFromTheLowByteOfDevtype) {
     // The model byte is also the device byte of every display message the unit gets.
     std::size_t displayMessages = 0;
     for (const mackietest::Bytes& message : unit.TakeReceived()) {
+        if (!message.empty() && message[0] == 0xF0) {
+            for (std::size_t i = 1; i + 1 < message.size(); ++i)
+                ASSERT_LT(message[i], 0x80) << "a status byte inside system exclusive: " << mackietest::Hex(message);
+        }
         if (message.size() < 6 || message[0] != 0xF0 || message[1] != 0x00) continue;
         if (message[5] != 0x12) continue;   // display text
         ++displayMessages;
@@ -318,7 +323,9 @@ INSTANTIATE_TEST_SUITE_P(Devtypes, SettingsModel,
                                            ModelCase{"Extender", 0x15, 0x15},
                                            ModelCase{"HighBitsOfAMaster", 0x114, 0x14},
                                            ModelCase{"HighBitsOfAnExtender", 0x7FFFFF11, 0x11},
-                                           ModelCase{"Negative", -236 /* 0xFFFFFF14 */, 0x14}),
+                                           ModelCase{"Negative", -236 /* 0xFFFFFF14 */, 0x14},
+                                           ModelCase{"LowByteWithItsTopBitSet", 148, 0x14},
+                                           ModelCase{"LowByteFF", 0x7FFF, 0x14}),
                          [](const auto& info) { return info.param.label; });
 
 } // namespace
