@@ -6,6 +6,7 @@
 #include "ButtonNameTable.h"
 #include "MackieControlSurface.h"
 #include "Module/InstanceData.h"
+#include "Module/ModuleState.h"
 #include "vekcore/Strings.h"
 
 namespace mackiecontroller {
@@ -78,7 +79,7 @@ void WriteDeviceConfigs(const DeviceConfigList& configs, PropList& portConfigura
 void ApplyPortConfiguration(InstanceData& instance) {
     if (!instance.surface) return;
     PropList& portConfiguration = instance.settings.GetOrCreateList(kPortConfigurationKey);
-    instance.surface->Configure(ReadDeviceConfigs(portConfiguration));
+    module::ConfigureChain(*instance.surface, ReadDeviceConfigs(portConfiguration));
 }
 
 void ApplyButtonAssignments(MackieControlSurface& surface, const PropList& list) {
