@@ -36,7 +36,8 @@ std::u16string ReadHostString(const OrvexStringSuite1* suite, OrvexString* strin
 // with the String suite's code (outText untouched).
 OrvexErr ReadWholeHostString(const OrvexStringSuite1* suite, OrvexString* string, std::u16string& outText);
 
-// Host text for the units: every code unit below 128 passes as that byte, any other is "_".
+// Host text for the units: printable ASCII (0x20 to 0x7E) passes as that byte, any other code
+// unit is "_".
 std::string ToUnitText(const std::u16string& text);
 
 } // namespace mackiecontroller
