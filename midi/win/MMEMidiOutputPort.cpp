@@ -30,8 +30,14 @@ bool MMEMidiOutputPort::Open() {
 }
 
 void MMEMidiOutputPort::Close() {
-  // Also called on a closed port: the driver refuses the null handle, which is of no concern.
-  midiOutClose(handle);
+  if (handle == nullptr) return;
+  // The driver refuses to close while it still holds a buffer (MIDIERR_STILLPLAYING); a reset
+  // hands every buffer back, after which the close goes through. A refused close is not
+  // forgotten: the port keeps the handle, and the destructor tries again.
+  if (midiOutClose(handle) != MMSYSERR_NOERROR) {
+    midiOutReset(handle);
+    if (midiOutClose(handle) != MMSYSERR_NOERROR) return;
+  }
   handle = nullptr;
 }
 

@@ -72,10 +72,12 @@ bool IsInterfaceOf(MackieControlSurface* surface, void* handle) {
            handle == static_cast<orvexsdk::ControlSurfaceCommandBase*>(surface);
 }
 
-// `called` is the surface the host's call is about (null: none, or unknown); its owed chain is
-// configured, other surfaces' wait for calls of their own (the host may be calling them on
-// another thread right now).
-void FinishOwedWork(MackieControlSurface* called) {
+// `called` is the surface the host's call is about (null: none, or unknown), `handle` the
+// interface handle the call came with. The surface's owed chain is configured; other
+// surfaces' wait for calls of their own (the host may be calling them on another thread right
+// now), and a retired surface that is being called (a host that disposed it on one thread and
+// still calls it on another) waits for a later call.
+void FinishOwedWork(MackieControlSurface* called, const void* handle) {
     if (vekmidi::InInputCallback()) return;
     if (!sAnyOwed.load(std::memory_order_acquire)) {
         vekmidi::FinishDeferredPortWork();   // quick when nothing is owed
@@ -87,7 +89,11 @@ void FinishOwedWork(MackieControlSurface* called) {
     bool chainOwed = false;
     {
         std::lock_guard<std::mutex> lock(sOwedLock);
-        retired.swap(sRetiredSurfaces);
+        for (std::unique_ptr<MackieControlSurface>& surface : sRetiredSurfaces) {
+            if (handle == nullptr || !IsInterfaceOf(surface.get(), const_cast<void*>(handle)))
+                retired.push_back(std::move(surface));
+        }
+        std::erase(sRetiredSurfaces, nullptr);
         if (called != nullptr) {
             auto it = sOwedChains.find(called);
             if (it != sOwedChains.end()) {
@@ -112,7 +118,7 @@ void FinishOwedWorkForHandle(void* handle) {
         for (const auto& [surface, chain] : sOwedChains)
             if (IsInterfaceOf(surface, handle)) called = surface;
     }
-    FinishOwedWork(called);
+    FinishOwedWork(called, handle);
 }
 
 } // namespace
@@ -142,7 +148,7 @@ InstanceData* Instance(OrvexInstanceData instance) { return reinterpret_cast<Ins
 
 // At the start of every module call: what earlier calls from inside a callback left owed.
 void FinishOwedWorkFor(OrvexInstanceData instance) {
-    FinishOwedWork(instance != nullptr ? Instance(instance)->surface.get() : nullptr);
+    FinishOwedWork(instance != nullptr ? Instance(instance)->surface.get() : nullptr, nullptr);
 }
 
 // A broken promise of the caller: shown through the core library's contract report, then
@@ -215,7 +221,7 @@ OrvexErr PluginStartup() {
 
 OrvexErr PluginShutdown() {
     GuardedCall([]() -> OrvexErr {
-        FinishOwedWork(nullptr);
+        FinishOwedWork(nullptr, nullptr);
         if (sSuiteList != nullptr) {
             if (sSuitesSuite != nullptr && sSuitesSuite->FreeSuiteList != nullptr) sSuitesSuite->FreeSuiteList(sSuiteList);
             sSuiteList = nullptr;
@@ -243,7 +249,13 @@ OrvexErr NewInstanceData(OrvexInstanceData* outInstance) {
 
 void DisposeSurfaceOf(InstanceData& instance) {
     if (!instance.surface) return;
-    instance.surface->Disconnect();
+    // A surface the host disposes goes whatever happens on the way: a disconnect that fails
+    // half-way (an allocation) leaves the rest to the surface's destructor, which disconnects
+    // what is still connected, closes the ports that are left and gives back the host suites.
+    try {
+        instance.surface->Disconnect();
+    } catch (...) {
+    }
     {
         std::lock_guard<std::mutex> lock(sOwedLock);
         sOwedChains.erase(instance.surface.get());
