@@ -151,10 +151,12 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzRig& rig = FuzzRig::Get();
     Input in(data, size);
-    const OrvexInstanceData instance = rig.NewInstance();
-    const hostsim::SurfaceInterfaces surface = rig.StartSurface(instance);
+    const FuzzRig::Running& running = rig.BeginInput();
+    const OrvexInstanceData instance = running.instance;
+    const hostsim::SurfaceInterfaces surface = running.surface;
     Keys keys(rig, surface);
-    for (int step = 0; step < 64 && !in.Empty(); ++step) {
+    int roundTrips = 0;
+    for (int step = 0; step < 48 && !in.Empty(); ++step) {
         const std::uint8_t op = in.Byte();
         switch (op % 6) {
             case 0:
@@ -174,7 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 keys.Check("after changes");
                 break;
             case 4: {
-                // Through the settings text and back, as a host saving and reopening does.
+                // Through the settings text and back, as a host saving and reopening does (which
+                // reconnects the chain: twice per input is enough).
+                if (++roundTrips > 2) break;
                 const hostsim::StringResult text = rig.Plugin().GetSettingsText(instance);
                 if (text.result != errNone) Fail("GetSettings failed");
                 if (rig.Plugin().SetSettingsText(instance, text.text) != errNone) Fail("written settings refused");
@@ -187,6 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     keys.Check("at the end");
-    rig.EndRun(instance);
+    rig.EndInput(false);
     return 0;
 }

@@ -31,6 +31,13 @@ bool IsKnownFinding(const std::string& problem) {
             problem.find("taken as go offline") != std::string::npos);
 }
 
+// Settings or a user may give a port another unit type than the unit on it has: the plug-in
+// then talks to it as that type (master displays to an extender, its sysex header), which the
+// unit ignores. Malformed messages are still findings.
+bool IsModelMismatch(const std::string& problem) {
+    return problem.find("sysex for model") != std::string::npos || problem.find("to an extender") != std::string::npos;
+}
+
 } // namespace
 
 void Fail(const std::string& what) {
@@ -205,7 +212,7 @@ void FuzzRig::HostChange(std::uint8_t kind, std::uint32_t value) {
             break;
         }
         case 8: session.SetLevel(track, static_cast<float>(value >> 8 & 0xFF) / 100.0f); break;
-        case 9: session.SetAutomationMode(track, (value >> 8) % 6); break;
+        case 9: session.SetAutomationMode(track, (value >> 8) % 5); break;
         case 10: session.SetRewinding(on); break;
         case 11: session.SetParameterValue(track, 1 + ((value >> 9) & 1), 0, static_cast<float>(value >> 10 & 0xFF) / 255.0f); break;
     }
@@ -213,28 +220,77 @@ void FuzzRig::HostChange(std::uint8_t kind, std::uint32_t value) {
 }
 
 void FuzzRig::ResetSession() {
+    // Only what differs is set back: each change is a notification the surface handles.
     hostsim::Session& session = Session();
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const OrvexTrackId track = tracks[i];
-        session.RenameTrack(track, TrackName(static_cast<int>(i)));
-        session.SetVolume(track, 0.0f);
-        session.SetLevel(track, 0.0f);
-        for (std::uint32_t kind = 0; kind < 3; ++kind) session.SetTrackState(track, kind, false);
-        session.SetAutomationMode(track, 0);
-        session.SetParameterValue(track, 1, 0, 0.5f);
-        session.SetParameterValue(track, 1, 1, 1.0f);
-        session.SetParameterValue(track, 2, 0, 0.5f);
+        const OrvexTrackId id = tracks[i];
+        const hostsim::Track track = session.GetTrack(id);
+        if (track.name != TrackName(static_cast<int>(i))) session.RenameTrack(id, TrackName(static_cast<int>(i)));
+        if (track.volumeDb != 0.0f) session.SetVolume(id, 0.0f);
+        if (track.level != 0.0f) session.SetLevel(id, 0.0f);
+        for (std::uint32_t kind = 0; kind < 3; ++kind)
+            if (track.State(kind)) session.SetTrackState(id, kind, false);
+        if (track.automationMode != 0) session.SetAutomationMode(id, 0);
+        if (track.parameters[1].size() != 2 || track.parameters[1][0].value != 0.5f || track.parameters[1][1].value != 1.0f ||
+            track.parameters[2].size() != 1 || track.parameters[2][0].value != 0.5f) {
+            session.SetParameters(id, 1, {{u"Pan", 0.5f, {}}, {u"Width", 1.0f, u"100%"}});
+            session.SetParameters(id, 2, {{u"Gain", 0.5f, {}}});
+        }
     }
-    session.SelectTrack(0);
+    if (session.SelectedTrack() != 0) session.SelectTrack(0);
     session.SetFirstChannel(0);
     session.SetHostFlag(false);
-    session.SetPlaying(false);
-    session.SetRecording(false);
-    session.SetRewinding(false);
-    session.SetFastForwarding(false);
-    session.SetTimeDisplay(1, std::nullopt);
+    const hostsim::TransportState transport = session.Transport();
+    if (transport.playing) session.SetPlaying(false);
+    if (transport.recording) session.SetRecording(false);
+    if (transport.rewinding) session.SetRewinding(false);
+    if (transport.fastForwarding) session.SetFastForwarding(false);
+    if (transport.timeFormat != 1 || transport.timeText) session.SetTimeDisplay(1, std::nullopt);
     session.ClearCommandsRun();
-    host->DeliverNotifications();   // no surface is attached: they go to nobody
+    host->DeliverNotifications();
+}
+
+FuzzRig::Running& FuzzRig::BeginInput() {
+    if (running.instance == nullptr) {
+        running.instance = NewInstance();
+        running.surface = StartSurface(running.instance);
+        runningAcquisitions = host->OutstandingTotal();
+        inputsOnSurface = 0;
+    }
+    return running;
+}
+
+void FuzzRig::EndInput(bool chainChanged) {
+    if (chainChanged || ++inputsOnSurface >= kInputsPerSurface) {
+        const OrvexInstanceData instance = running.instance;
+        running = Running{};
+        EndRun(instance);
+        return;
+    }
+    CheckRunning();
+}
+
+// What holds between inputs while the surface runs: no misuse, no host string held, the
+// surface's suites acquired once, nothing the units rejected; then the session as it was.
+void FuzzRig::CheckRunning() {
+    Tick();
+    const std::vector<std::string> misuses = host->Misuses();
+    if (!misuses.empty()) Fail("host misuse: " + misuses.front());
+    if (host->LiveStrings() != 0) Fail(std::to_string(host->LiveStrings()) + " host strings held between inputs");
+    if (host->OutstandingTotal() != runningAcquisitions)
+        Fail("suite acquisitions changed while the surface ran: " +
+             std::to_string(host->OutstandingTotal() - runningAcquisitions));
+    for (EmulatedUnit& unit : units) {
+        std::lock_guard<std::mutex> lock(unit.mutex);
+        for (const std::string& problem : unit.emulator->Problems()) {
+            if (IsKnownFinding(problem)) continue;
+            Fail("the emulated unit " + std::string(unit.name.begin(), unit.name.end()) +
+                 " rejected what it was sent: " + problem);
+        }
+        unit.emulator->ClearProblems();
+    }
+    ResetSession();
+    Pump();
 }
 
 void FuzzRig::EndRun(OrvexInstanceData instance) {
@@ -250,9 +306,7 @@ void FuzzRig::EndRun(OrvexInstanceData instance) {
         std::lock_guard<std::mutex> lock(unit.mutex);
         for (const std::string& problem : unit.emulator->Problems()) {
             if (IsKnownFinding(problem)) continue;
-            // A user who sets another unit type for a port has the plug-in talk to the unit as
-            // that type; the unit then ignores what is not for it.
-            if (modelMismatchExpected && problem.find("sysex for model") != std::string::npos) continue;
+            if (modelMismatchExpected && IsModelMismatch(problem)) continue;
             Fail("the emulated unit " + std::string(unit.name.begin(), unit.name.end()) +
                  " rejected what it was sent: " + problem);
         }

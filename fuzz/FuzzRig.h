@@ -76,6 +76,20 @@ public:
     // units and the logs back as they were.
     void EndRun(OrvexInstanceData instance);
 
+    // The lighter rig for the targets that only drive a running surface: one instance and
+    // surface serve many inputs (the surface's own modes carry over from one input to the
+    // next, as they do for a user), and are disposed and made afresh every kInputsPerSurface
+    // inputs or after an input that changed the chain. Between inputs the oracles that hold
+    // for a running surface are checked; the full ones when it goes.
+    static constexpr int kInputsPerSurface = 256;
+    struct Running {
+        OrvexInstanceData instance = nullptr;
+        hostsim::SurfaceInterfaces surface;
+    };
+    Running& BeginInput();
+    // `chainChanged`: the input reconfigured or replaced the surface; it is made afresh.
+    void EndInput(bool chainChanged);
+
     // ---- Things that happen while a surface runs.
     // 10 ms of host time and an update tick, with the notifications and the units' replies.
     void Tick();
@@ -104,6 +118,7 @@ private:
         std::vector<Bytes> replies;
     };
     void ResetSession();
+    void CheckRunning();
 
     std::unique_ptr<hostsim::Host> host;
     std::unique_ptr<hostsim::LoadedPlugin> plugin;
@@ -112,6 +127,9 @@ private:
     std::u16string chainText;
     int baselineAcquisitions = 0;
     bool modelMismatchExpected = false;
+    Running running;
+    int inputsOnSurface = 0;
+    int runningAcquisitions = 0;
 };
 
 } // namespace mackiefuzz

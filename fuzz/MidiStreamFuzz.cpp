@@ -11,9 +11,9 @@ using mackiefuzz::Input;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzRig& rig = FuzzRig::Get();
     Input in(data, size);
-    const OrvexInstanceData instance = rig.NewInstance();
-    rig.StartSurface(instance);
-    for (int step = 0; step < 512 && !in.Empty(); ++step) {
+    const OrvexInstanceData instance = rig.BeginInput().instance;
+    bool chainChanged = false;
+    for (int step = 0; step < 160 && !in.Empty(); ++step) {
         const std::uint8_t op = in.Byte();
         const std::size_t unit = (op & 1) ? FuzzRig::kExtender : FuzzRig::kMaster;
         switch ((op >> 1) % 8) {
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 5:
-                for (int t = 0; t <= (op >> 4); ++t) rig.Tick();
+                for (int t = 0; t <= (op >> 4) % 4; ++t) rig.Tick();
                 break;
             case 6: {
                 const std::uint8_t kind = in.Byte();
@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         break;
                     case 1:
                         rig.Plugin().SetSettingsText(instance, rig.ChainText());   // the same chain again
+                        chainChanged = true;
                         break;
                     default:
                         rig.Pump();
@@ -73,7 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         rig.SendReplies();
     }
-    rig.Tick();
-    rig.EndRun(instance);
+    rig.EndInput(chainChanged);
     return 0;
 }

@@ -30,6 +30,8 @@ void ExpectStable(FuzzRig& rig, OrvexInstanceData instance, const std::u16string
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzRig& rig = FuzzRig::Get();
+    // Stored settings may give a port any unit type; the unit then ignores what is not for it.
+    rig.ExpectModelMismatch(true);
     // The first byte chooses how the rest becomes text: one byte per code unit (the texts of
     // the seed corpus), or two.
     std::u16string text;

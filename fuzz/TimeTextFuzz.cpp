@@ -11,8 +11,7 @@ using mackiefuzz::Input;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzRig& rig = FuzzRig::Get();
     Input in(data, size);
-    const OrvexInstanceData instance = rig.NewInstance();
-    const hostsim::SurfaceInterfaces surface = rig.StartSurface(instance);
+    const hostsim::SurfaceInterfaces surface = rig.BeginInput().surface;
     const OrvexControlSurfaceTransportSuite1* transport = rig.Plugin().TransportSuite();
     if (transport == nullptr || surface.transport == nullptr) Fail("no transport interface");
     for (int round = 0; round < 8 && !in.Empty(); ++round) {
@@ -26,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             rig.Tick();
         }
     }
-    rig.EndRun(instance);
+    rig.EndInput(false);
     return 0;
 }

@@ -43,9 +43,13 @@ for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   echo "== fuzz $target for ${seconds}s"
-  if ! build-fuzz/fuzz/fuzz_$target "$corpus" "fuzz/corpus/$target" -max_total_time="$seconds" -timeout=10 \
-         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" \
-         >"build-fuzz/logs/$target.log" 2>&1; then
+  status=0
+  build-fuzz/fuzz/fuzz_$target "$corpus" "fuzz/corpus/$target" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" \
+      >"build-fuzz/logs/$target.log" 2>&1 || status=$?
+  # For scripts/reliability-report.py: how long it was asked to run and how it ended.
+  echo "seconds=$seconds status=$status" >"build-fuzz/logs/$target.result"
+  if [ $status -ne 0 ]; then
     echo "fuzz.sh: $target found something; see build-fuzz/logs/$target.log and build-fuzz/findings/" >&2
     grep -m3 -E "mackie fuzz oracle|ERROR: |runtime error|ALARM" "build-fuzz/logs/$target.log" >&2 || true
     failed=1
