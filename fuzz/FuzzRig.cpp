@@ -31,11 +31,14 @@ bool IsKnownFinding(const std::string& problem) {
             problem.find("taken as go offline") != std::string::npos);
 }
 
-// Settings or a user may give a port another unit type than the unit on it has: the plug-in
+// Settings or a user may give a port another unit type than the unit on it has (or a type byte
+// of no unit at all, which stored settings may hold): the plug-in
 // then talks to it as that type (master displays to an extender, its sysex header), which the
 // unit ignores. Malformed messages are still findings.
 bool IsModelMismatch(const std::string& problem) {
-    return problem.find("sysex for model") != std::string::npos || problem.find("to an extender") != std::string::npos;
+    return problem.find("sysex for model") != std::string::npos ||
+           problem.find("sysex for unknown model") != std::string::npos ||
+           problem.find("to an extender") != std::string::npos;
 }
 
 } // namespace
