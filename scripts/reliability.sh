@@ -21,7 +21,7 @@ while [ $# -gt 0 ]; do
 done
 
 out=build/reliability
-rm -rf "$out"
+rm -rf "$out" build-fuzz/findings build-fuzz/logs
 mkdir -p "$out"
 failed=0
 
