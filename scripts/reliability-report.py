@@ -161,6 +161,23 @@ def main():
         w(f"| {len(rows)} | {result.get('seconds', '?')} s | {totals[0]:,} | {totals[1]:,} | {totals[2]:,} | "
           f"{totals[3]:,} | {totals[4]:,} | {races} | {deadlocks} | {failed} | {lost} |")
         w("")
+    w("## What these runs found\n")
+    w("Fixed, each with a test that failed before:\n")
+    w("- fuzzing (MIDI stream): a host track name with a control character (a tab) went to the LCD as that byte, "
+      "which no unit can show; control characters now show as `_` like other characters without a glyph;")
+    w("- fault injection (WinMM): a refused `midiOutClose` was forgotten and left the device open; it is retried "
+      "after a reset, and a close still refused keeps the handle;")
+    w("- fault injection (allocations): a disconnect that failed half-way made `DisposeSurface` fail and left the "
+      "surface, its suite acquisitions and an open device behind; the surface now goes whatever happens on the way.\n")
+    w("Left to the engine's owners (the fuzz oracles look past them, see `fuzz/FuzzRig.cpp`):\n")
+    w("- the master fader position is sent to extenders too (which have no master fader), and every unit is sent "
+      "the Mackie Control's go-offline message whatever its model; both are deliberate in the engine and rejected "
+      "by the unit emulator;")
+    w("- an assignment whose context or command holds an unpaired UTF-16 surrogate is accepted, but the settings "
+      "text (UTF-8) brings it back as U+FFFD: the key's assignment changes on save and reload "
+      "(`fuzz/corpus/assignments/lone-surrogate`);")
+    w("- the engine's destructor disconnects, which can throw (an allocation) inside a destructor; the module now "
+      "disconnects first and catches, but a second failure there would end the process.\n")
     sys.stdout.write("\n".join(out) + "\n")
 
 
