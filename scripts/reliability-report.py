@@ -175,7 +175,8 @@ def main():
       "by the unit emulator;")
     w("- an assignment whose context or command holds an unpaired UTF-16 surrogate is accepted, but the settings "
       "text (UTF-8) brings it back as U+FFFD: the key's assignment changes on save and reload "
-      "(`fuzz/corpus/assignments/lone-surrogate`);")
+      "(`fuzz/corpus/assignments/lone-surrogate`; the assignments fuzzer found it, and its figures above are of "
+      "a run with its model aware of it);")
     w("- the engine's destructor disconnects, which can throw (an allocation) inside a destructor; the module now "
       "disconnects first and catches, but a second failure there would end the process.\n")
     sys.stdout.write("\n".join(out) + "\n")
