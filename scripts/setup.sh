@@ -3,6 +3,7 @@
 #   --windows-tests  also Wine, to run the Windows test programs (scripts/test-windows.sh);
 #                    without Wine's recommendations (fonts, graphics and sound drivers), which
 #                    those headless programs do not use.
+#   --fuzz           also clang with its libFuzzer and sanitizer runtimes (scripts/fuzz.sh).
 set -euo pipefail
 packages=(cmake g++ make python3 libgtest-dev libgmock-dev googletest libbenchmark-dev libboost-dev
           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64)
@@ -10,6 +11,7 @@ lean_packages=()
 for arg in "$@"; do
   case "$arg" in
     --windows-tests) lean_packages+=(wine64) ;;
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The test command: native build and tests, the same tests under ASan+UBSan, the
-# concurrency tests under TSan, the Windows cross-build with its export and import checks,
+# The test command: native build and tests (the fault-injection sweep and the fuzz corpora
+# among them), the same tests under ASan+UBSan, the concurrency tests under TSan, each fuzz
+# target briefly under libFuzzer, the Windows cross-build with its export and import checks,
 # and the Windows test programs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,9 @@ echo "== TSan (concurrency tests)"
 bash scripts/build.sh tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j2 -L concurrency
+
+echo "== Fuzzing (each target briefly; scripts/reliability.sh runs them long)"
+bash scripts/fuzz.sh --seconds 45
 
 echo "== Windows cross-build"
 bash scripts/build.sh windows

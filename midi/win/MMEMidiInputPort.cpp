@@ -1,6 +1,7 @@
 #include "MMEMidiInputPort.h"
 
 #include "MMEPortIdentity.h"
+#include "vekmidi/vekmidi.h"
 
 namespace vekmidi {
 
@@ -10,6 +11,10 @@ MMEMidiInputPort::MMEMidiInputPort(UINT deviceIndex, const MIDIINCAPSW& caps, st
 MMEMidiInputPort::~MMEMidiInputPort() { Close(); }
 
 bool MMEMidiInputPort::Open() {
+  if (closeOwed) {
+    // The device is still open from before; it can only be opened again once that close is done.
+    if (InInputCallback() || !CloseDevice()) return false;
+  }
   if (handle == nullptr) {
     HMIDIIN opened = nullptr;
     if (midiInOpen(&opened, deviceIndex, reinterpret_cast<DWORD_PTR>(&MMEMidiInputPort::InputCallback),
@@ -39,20 +44,36 @@ void MMEMidiInputPort::QueueBuffers() {
 }
 
 void MMEMidiInputPort::Close() {
-  if (handle == nullptr) return;
+  if (handle == nullptr || closeOwed) return;
+  // From here on nothing is delivered and no buffer is queued again.
+  closing = true;
+  if (InInputCallback() || !CloseDevice()) {
+    closeOwed = true;
+    DeferPortWork(MidiInputPortPtr(this));
+  }
+}
+
+bool MMEMidiInputPort::CloseDevice() {
   // The reset makes the driver hand back every queued buffer through the callback (as long
   // data with what it holds, usually nothing) before it returns; the flag keeps the callback
   // from queueing them again. Only then may they be unprepared and the device closed: the
   // driver refuses both while it still holds a buffer.
-  closing = true;
   midiInStop(handle);
   midiInReset(handle);
   for (MIDIHDR& header : headers) midiInUnprepareHeader(handle, &header, sizeof header);
-  midiInClose(handle);
+  // A refused close is not forgotten: the device could still call this port.
+  if (midiInClose(handle) != MMSYSERR_NOERROR) return false;
   handle = nullptr;
+  closeOwed = false;
+  return true;
 }
 
-bool MMEMidiInputPort::IsOpen() const { return handle != nullptr; }
+void MMEMidiInputPort::FinishDeferredWork() {
+  if (closeOwed && !CloseDevice()) DeferPortWork(MidiInputPortPtr(this));
+  MidiInputPort::FinishDeferredWork();
+}
+
+bool MMEMidiInputPort::IsOpen() const { return handle != nullptr && !closeOwed; }
 
 bool MMEMidiInputPort::IsDeviceAlive() const {
   if (handle == nullptr) return true;
@@ -64,7 +85,16 @@ bool MMEMidiInputPort::IsDeviceAlive() const {
 
 void CALLBACK MMEMidiInputPort::InputCallback(HMIDIIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                               DWORD_PTR) {
-  auto* port = reinterpret_cast<MMEMidiInputPort*>(instance);
+  InputCallbackScope scope;
+  // Nothing may leave through the driver's thread: a failure while handling one message
+  // (an allocation, an error a listener raised) loses that message and no more.
+  try {
+    reinterpret_cast<MMEMidiInputPort*>(instance)->HandleDriverMessage(device, message, param1);
+  } catch (...) {
+  }
+}
+
+void MMEMidiInputPort::HandleDriverMessage(HMIDIIN device, UINT message, DWORD_PTR param1) {
   switch (message) {
     case MIM_DATA: {
       // A short message arrives packed: status in bits 0-7, then the two data bytes. It is
@@ -73,7 +103,7 @@ void CALLBACK MMEMidiInputPort::InputCallback(HMIDIIN device, UINT message, DWOR
       const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(param1 & 0xFF),
                                      static_cast<std::uint8_t>((param1 >> 8) & 0xFF),
                                      static_cast<std::uint8_t>((param1 >> 16) & 0xFF)};
-      port->DeliverMessage(0, bytes, 3);
+      if (!closing) DeliverMessage(0, bytes, 3);
       return;
     }
     case MIM_LONGDATA:
@@ -84,10 +114,16 @@ void CALLBACK MMEMidiInputPort::InputCallback(HMIDIIN device, UINT message, DWOR
       // longer one (the first piece starts with F0, the last ends with F7). Queueing it again
       // is allowed from inside the callback.
       auto* header = reinterpret_cast<MIDIHDR*>(param1);
+      if (closing) return;
       if (message == MIM_LONGDATA && header->dwBytesRecorded > 0) {
-        port->DeliverMessage(0, reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBytesRecorded);
+        // A failed delivery loses this message, not the buffer.
+        try {
+          DeliverMessage(0, reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBytesRecorded);
+        } catch (...) {
+        }
       }
-      if (!port->closing) midiInAddBuffer(device, header, sizeof(MIDIHDR));
+      // Not queued again when the delivery closed the port.
+      if (!closing) midiInAddBuffer(device, header, sizeof(MIDIHDR));
       return;
     }
     default:

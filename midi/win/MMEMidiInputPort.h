@@ -24,10 +24,13 @@ class MMEMidiInputPort : public MidiInputPort {
   // open but receives nothing; calling Open again retries the start).
   bool Open() override;
   // Returns once no callback of the device is running and the driver holds none of the
-  // port's buffers; a closed port does nothing.
+  // port's buffers; a closed port does nothing. Inside an input callback, or when the driver
+  // refuses the close, the port stops delivering at once and the close is owed: it completes
+  // in FinishDeferredPortWork, and until then the port is kept alive with its device.
   void Close() override;
   bool IsOpen() const override;
   bool IsDeviceAlive() const override;
+  void FinishDeferredWork() override;
 
   UINT GetDeviceIndex() const { return deviceIndex; }
 
@@ -43,11 +46,17 @@ class MMEMidiInputPort : public MidiInputPort {
   static void CALLBACK InputCallback(HMIDIIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                      DWORD_PTR param2);
   void QueueBuffers();
+  void HandleDriverMessage(HMIDIIN device, UINT message, DWORD_PTR param1);
+  // Stops, takes the buffers back and closes the device; false (close still owed) when the
+  // driver refuses.
+  bool CloseDevice();
 
   const UINT deviceIndex;
   HMIDIIN handle = nullptr;
   // Set while Close hands the buffers back, so the callback does not queue them again.
   std::atomic<bool> closing{false};
+  // A close that could not be completed yet; the device stays open until it is.
+  bool closeOwed = false;
   // The driver writes into these while they are queued; they live as long as the port, which
   // never goes before its device is closed.
   std::array<MIDIHDR, kBufferCount> headers{};

@@ -38,20 +38,24 @@ bool MMEMidiOutputPort::Open() {
 }
 
 void MMEMidiOutputPort::Close() {
-  if (handle != nullptr) {
-    ReclaimFinished();
-    // A buffer the driver still holds would be freed under it: a reset makes the driver give
-    // back every one (and silences the device's notes, which only matters when one is held).
-    const bool held = FreeLongSendCount() < kLongSends;
-    if (held) midiOutReset(handle);
-    for (LongSend& send : longSends) {
-      if (!send.inDriver) continue;
-      midiOutUnprepareHeader(handle, &send.header, sizeof(send.header));
-      send.inDriver = false;
-    }
+  if (handle == nullptr) return;
+  ReclaimFinished();
+  // A buffer the driver still holds would be freed under it: a reset makes the driver give
+  // back every one (and silences the device's notes, which only matters when one is held).
+  const bool held = FreeLongSendCount() < kLongSends;
+  if (held) midiOutReset(handle);
+  for (LongSend& send : longSends) {
+    if (!send.inDriver) continue;
+    midiOutUnprepareHeader(handle, &send.header, sizeof(send.header));
+    send.inDriver = false;
   }
-  // Also called on a closed port: the driver refuses the null handle, which is of no concern.
-  midiOutClose(handle);
+  // The driver refuses to close while it still holds a buffer (MIDIERR_STILLPLAYING); a reset
+  // hands every buffer back, after which the close goes through. A refused close is not
+  // forgotten: the port keeps the handle, and the destructor tries again.
+  if (midiOutClose(handle) != MMSYSERR_NOERROR) {
+    midiOutReset(handle);
+    if (midiOutClose(handle) != MMSYSERR_NOERROR) return;
+  }
   handle = nullptr;
 }
 

@@ -23,6 +23,7 @@ class MMEMidiOutputPort : public MidiOutputPort {
   ~MMEMidiOutputPort() override;
 
   bool Open() override;
+  // A close the driver refuses even after a reset leaves the port open (IsOpen stays true).
   void Close() override;
   bool IsOpen() const override;
   bool IsDeviceAlive() const override;

@@ -6,8 +6,10 @@ namespace mackiecontroller {
 
 std::string ToUnitText(const std::u16string& text) {
     std::string out(text.size(), '_');
+    // Printable ASCII only: the units draw meter bars or nothing for codes below 0x20, and a
+    // host's name may hold a tab or any other control character.
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] < 128) out[i] = static_cast<char>(text[i]);
+        if (text[i] >= 0x20 && text[i] < 0x7F) out[i] = static_cast<char>(text[i]);
     return out;
 }
 

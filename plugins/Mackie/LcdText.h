@@ -12,7 +12,8 @@ namespace mackiecontroller {
 inline constexpr std::uint32_t kCellWidth = 6;
 constexpr std::uint8_t CellColumn(std::uint32_t strip) { return static_cast<std::uint8_t>(7 * strip); }
 
-// Host text for the units: every code unit below 128 passes as that byte, any other is "_".
+// Host text for the units: printable ASCII (0x20 to 0x7E) passes as that byte, any other code
+// unit is "_".
 std::string ToUnitText(const std::u16string& text);
 // What a cell can show of a host text: its first six characters.
 std::string CellText(const std::u16string& text);

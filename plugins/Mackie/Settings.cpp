@@ -6,6 +6,7 @@
 #include "ButtonNameTable.h"
 #include "MackieControlSurface.h"
 #include "Module/InstanceData.h"
+#include "Module/ModuleState.h"
 #include "vekcore/Strings.h"
 
 namespace mackiecontroller {
@@ -53,7 +54,10 @@ DeviceConfigList ReadDeviceConfigs(const PropList& portConfiguration) {
         std::int32_t model = kModelMackieControl;
         unit->GetI32("devtype", model);
         DeviceConfig config;
-        config.modelId = static_cast<std::uint8_t>(model & 0xFF);
+        // The model byte goes inside every system-exclusive message to the unit, where only
+        // 7-bit bytes may stand: a low byte of 0x80 or more is no unit type and reads as absent.
+        const auto lowByte = static_cast<std::uint8_t>(model & 0xFF);
+        config.modelId = lowByte < 0x80 ? lowByte : static_cast<std::uint8_t>(kModelMackieControl);
         config.inputPortId = GetText(*unit, "in");
         config.outputPortId = GetText(*unit, "out");
         configs.push_back(std::move(config));
@@ -75,7 +79,7 @@ void WriteDeviceConfigs(const DeviceConfigList& configs, PropList& portConfigura
 void ApplyPortConfiguration(InstanceData& instance) {
     if (!instance.surface) return;
     PropList& portConfiguration = instance.settings.GetOrCreateList(kPortConfigurationKey);
-    instance.surface->Configure(ReadDeviceConfigs(portConfiguration));
+    module::ConfigureChain(*instance.surface, ReadDeviceConfigs(portConfiguration));
 }
 
 void ApplyButtonAssignments(MackieControlSurface& surface, const PropList& list) {

@@ -1,5 +1,7 @@
 #include "orvexsdk/ControlSurfaceBases.h"
 
+#include <atomic>
+
 #include "orvexsdk/GuardedCall.h"
 
 namespace orvexsdk {
@@ -8,10 +10,15 @@ namespace {
 // A byte from the host is a boolean when it is non-zero (hosts have been seen to pass 0x02).
 bool Normalise(OrvexBool value) { return value != 0; }
 
+std::atomic<CallPrologue> sCallPrologue{nullptr};
+
 template <typename Interface, typename Body>
 OrvexErr Forward(void* handle, Body&& body) {
     if (handle == nullptr) return errBadParameter;
-    return GuardedCall([&] { return body(static_cast<Interface*>(handle)); });
+    return GuardedCall([&] {
+        if (const CallPrologue prologue = sCallPrologue.load(std::memory_order_acquire)) prologue(handle);
+        return body(static_cast<Interface*>(handle));
+    });
 }
 
 template <typename Table>
@@ -22,6 +29,8 @@ OrvexErr Register(const OrvexSuitesSuite2* registry, OrvexSuiteList list, const 
 }
 
 } // namespace
+
+void SetCallPrologue(CallPrologue prologue) { sCallPrologue.store(prologue, std::memory_order_release); }
 
 // ---- ControlSurfaceBase -------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "MackieNotes.h"
 #include "ProtocolNames.h"
 #include "Rig.h"
+#include "vekui/HeadlessDriver.h"
 
 namespace {
 
@@ -187,6 +188,195 @@ TEST(SurfaceUnderLoad, InputOnEveryUnitWhileTheHostReconfiguresSuspendsAndReplug
     logic.Send({status::kNoteOn, note::kStop, 0x7F});
     EXPECT_EQ(2u, rig.Host().CountCalls("transport", 4)) << rig.Host().CallsText();
     EXPECT_TRUE(rig.Host().Misuses().empty());
+}
+
+// What each thread of a stress run is doing, for the watchdog to print when it fires.
+class ThreadStates {
+public:
+    static constexpr int kThreads = 4;
+    void Set(int thread, const char* state) { states[thread].store(state, std::memory_order_relaxed); }
+    std::string Text() const {
+        static const char* const names[kThreads] = {"host thread", "second host thread", "master driver", "extender driver"};
+        std::string text;
+        for (int i = 0; i < kThreads; ++i) {
+            const char* state = states[i].load(std::memory_order_relaxed);
+            text += std::string("  ") + names[i] + ": " + (state != nullptr ? state : "-") + "\n";
+        }
+        return text;
+    }
+
+private:
+    std::atomic<const char*> states[kThreads] = {};
+};
+
+// A host that runs a key's command at once on the driver's thread and reconfigures the surface
+// in it, while its own thread ticks and pumps, disposes the surface from a second thread and
+// creates it again, runs the configuration dialog's OK path and follows a unit being pulled
+// and plugged in; the units' driver threads flood input throughout.
+TEST(SurfaceUnderLoad, KeysThatReconfigureDisposalsFromASecondThreadAndTheDialogsOkPathNeitherRaceNorDeadlock) {
+    ThreadStates threads;
+    std::atomic<bool> finished{false};
+    std::mutex watchMutex;
+    std::condition_variable watchChanged;
+    // Fires with every thread's state: a deadlock fails the run and says where it stands.
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(watchMutex);
+        if (watchChanged.wait_for(lock, std::chrono::seconds(90), [&] { return finished.load(); })) return;
+        std::fprintf(stderr, "watchdog: the stress run did not finish within 90 s; deadlocked?\n%s", threads.Text().c_str());
+        std::abort();
+    });
+
+    Rig rig;
+    rig.Host().SetLogLimit(2000);
+    EmulatedUnit& master = rig.AddUnit(0x14);
+    EmulatedUnit& xt = rig.AddUnit(0x15);
+    const std::vector<OrvexTrackId> tracks = rig.AddTracks(24);
+    rig.Start();
+    const std::u16string both = Settings({&master, &xt});
+    const std::u16string masterOnly = Settings({&master});
+
+    std::atomic<bool> reconfigureFromKeys{false};
+    std::atomic<int> inHandler{0};
+    std::atomic<std::uint64_t> keyReconfigurations{0};
+    rig.Host().SetCommandHandler([&](const std::u16string&, const std::u16string&) {
+        ++inHandler;
+        if (reconfigureFromKeys.load()) {
+            const std::uint64_t n = keyReconfigurations.fetch_add(1);
+            rig.Plugin().SetSettingsText(rig.Instance(), n % 2 == 0 ? masterOnly : both);
+        }
+        --inHandler;
+    });
+
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> sent{0};
+    std::vector<std::thread> flooders;
+    int index = 2;
+    for (EmulatedUnit* unit : {&master, &xt}) {
+        flooders.emplace_back([unit, index, &stop, &sent, &threads] {
+            for (std::uint32_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+                if (!unit->InputOpen()) {
+                    threads.Set(index, "waiting for its input to open");
+                    std::this_thread::yield();
+                    continue;
+                }
+                threads.Set(index, "sending");
+                // Now and then the key that runs the host's command.
+                const Bytes message = i % 25 == 0 ? Bytes{0x90, 0x4C, static_cast<std::uint8_t>(i % 50 == 0 ? 0x7F : 0x00)}
+                                                  : UnitMessage(i, unit->Model());
+                unit->Send(message);
+                sent.fetch_add(1, std::memory_order_relaxed);
+            }
+            threads.Set(index, "stopped");
+        });
+        ++index;
+    }
+
+    std::uint64_t disposals = 0;
+    std::uint64_t dialogRuns = 0;
+    std::uint64_t hotPlugs = 0;
+    constexpr int kRounds = 150;
+    for (int round = 0; round < kRounds; ++round) {
+        switch (round % 5) {
+        case 0:
+            threads.Set(0, "ticking while keys reconfigure");
+            reconfigureFromKeys = true;
+            {
+                // Until a key has reconfigured the surface (bounded: the master may be closed
+                // by the last reconfiguration until this thread's next call).
+                const std::uint64_t before = keyReconfigurations.load();
+                for (int i = 0; i < 2000 && keyReconfigurations.load() == before; ++i) {
+                    rig.AdvanceMs(10);
+                    rig.Tick();
+                    rig.Pump();
+                    std::this_thread::yield();
+                }
+            }
+            reconfigureFromKeys = false;
+            threads.Set(0, "waiting for the command handlers");
+            while (inHandler.load() != 0) std::this_thread::yield();
+            rig.Tick();   // the chain a key asked for is configured here at the latest
+            break;
+        case 1:
+            threads.Set(0, "waiting for the second host thread");
+            std::thread([&] {
+                threads.Set(1, "disposing the surface");
+                EXPECT_EQ(errNone, rig.Plugin().DisposeSurface(rig.Instance()));
+                threads.Set(1, "done");
+            }).join();
+            threads.Set(0, "creating the surface again");
+            rig.CreateSurface();
+            rig.Host().QueueCurrentState();
+            rig.Pump();
+            ++disposals;
+            break;
+        case 2:
+            threads.Set(0, "running the dialog's OK path");
+            vekui::headless::PushStep([](vekui::headless::DialogDriver& d) { d.Click("OkButton"); });
+            {
+                OrvexBool confirmed = 0;
+                EXPECT_EQ(errNone, rig.Plugin().PluginSuite()->RunConfigurationDialog(rig.Instance(), nullptr, &confirmed));
+                EXPECT_EQ(1, confirmed);
+            }
+            ++dialogRuns;
+            break;
+        case 3:
+            threads.Set(0, "following the extender being pulled and plugged in");
+            xt.Unplug();
+            rig.Pump();
+            xt.Plug();
+            rig.Pump();
+            hotPlugs += 2;
+            break;
+        default:
+            threads.Set(0, "host changes");
+            rig.Session().RenameTrack(tracks[static_cast<std::size_t>(round) % tracks.size()], u"Renamed");
+            rig.Session().SetFirstChannel(static_cast<std::uint32_t>(round % 3) * 8);
+            rig.Session().SetPlaying(round % 2 == 0);
+            rig.Pump();
+            break;
+        }
+        threads.Set(0, "ticking");
+        rig.Tick();
+    }
+    threads.Set(0, "waiting for the flooders to have sent enough");
+    while (sent.load() < 2u * kRounds) {
+        rig.Tick();
+        rig.Pump();
+        std::this_thread::yield();
+    }
+    stop = true;
+    for (std::thread& flooder : flooders) flooder.join();
+    rig.Host().SetCommandHandler(nullptr);
+
+    // Still in working order: the whole chain again, and a key reaches the host.
+    ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), both));
+    rig.Pump();
+    rig.Host().TakeCalls();
+    master.Send({0x90, 0x5D, 0x7F});
+    EXPECT_EQ(1u, rig.Host().CountCalls("transport", 4)) << rig.Host().CallsText();
+    EXPECT_TRUE(rig.Host().Misuses().empty());
+    EXPECT_EQ(0u, vekui::headless::TakeProblems().size());
+
+    std::printf("stress: %llu messages from 2 driver threads, %llu reconfigurations from keys, %llu dialog OK "
+                "runs, %llu disposals from a second thread, %llu hot-plug events\n",
+                static_cast<unsigned long long>(sent.load()), static_cast<unsigned long long>(keyReconfigurations.load()),
+                static_cast<unsigned long long>(dialogRuns), static_cast<unsigned long long>(disposals),
+                static_cast<unsigned long long>(hotPlugs));
+    if (const char* report = std::getenv("MACKIE_STRESS_REPORT")) {
+        if (std::FILE* out = std::fopen(report, "a")) {
+            std::fprintf(out, "%llu\t%llu\t%llu\t%llu\t%llu\n", static_cast<unsigned long long>(sent.load()),
+                         static_cast<unsigned long long>(keyReconfigurations.load()),
+                         static_cast<unsigned long long>(dialogRuns), static_cast<unsigned long long>(disposals),
+                         static_cast<unsigned long long>(hotPlugs));
+            std::fclose(out);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        finished = true;
+    }
+    watchChanged.notify_all();
+    watchdog.join();
 }
 
 } // namespace

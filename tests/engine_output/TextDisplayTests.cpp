@@ -22,16 +22,19 @@ protected:
     }
 };
 
-TEST_F(LcdText, NamesAreCutToSixAndForeignCharactersShowAsUnderscores) {
+// Control characters have no glyph on the unit's LCD (codes below 0x20 draw meter bars or
+// nothing at all), so they show as underscores too.
+TEST_F(LcdText, NamesAreCutToSixAndForeignAndControlCharactersShowAsUnderscores) {
     EmulatedUnit& unit = AddUnit(kModelMackieControl);
-    AddTracks({u"Kick", u"Snare Drum", u"B\u00e4\u00df", u"", u"Vocals", u"G\U0001F3B8r"});
+    AddTracks({u"Kick", u"Snare Drum", u"B\u00e4\u00df", u"", u"Vocals", u"G\U0001F3B8r", u"Tab\tX", u"A\x01\x7F"});
     Start();
-    const char* upper[] = {"Kick  ", "Snare ", "B__   ", "      ", "Vocals", "G__r  ", "      ", "      "};
-    const char* lower[] = {" 001  ", " 002  ", " 003  ", " 004  ", " 005  ", " 006  ", "      ", "      "};
+    const char* upper[] = {"Kick  ", "Snare ", "B__   ", "      ", "Vocals", "G__r  ", "Tab_X ", "A__   "};
+    const char* lower[] = {" 001  ", " 002  ", " 003  ", " 004  ", " 005  ", " 006  ", " 007  ", " 008  "};
     for (int c = 0; c < 8; ++c) {
         EXPECT_EQ(upper[c], Upper(unit, c)) << "strip " << c << "\n" << unit.Render();
         EXPECT_EQ(lower[c], Lower(unit, c)) << "strip " << c << "\n" << unit.Render();
     }
+    EXPECT_TRUE(unit.Problems().empty()) << unit.Problems().front();
     const std::vector<hostsim::Call> reads = rig.Host().Log().FindCalls("mixer", 19);
     ASSERT_FALSE(reads.empty());
     for (const hostsim::Call& call : reads) EXPECT_EQ("6", call.Arg("maxLength")) << call.ToString();

@@ -38,6 +38,23 @@ TEST(HostBasicSuite, CountsAcquisitionsSoThatUnbalancedReleasesShow) {
                                             "release \"ORVEXSDK ControlSurfaceHost Mixer Suite\" v2 -> 'Parm'"));
 }
 
+// A long run acquires and releases suites with every surface it creates; with a log limit the
+// log keeps the newest events only, while the counts stay whole.
+TEST(HostBasicSuite, ALogLimitBoundsTheAcquireLogButNotTheCounts) {
+    Host host;
+    host.SetLogLimit(3);
+    const OrvexBasicSuite* basic = host.BasicSuite();
+    const void* table = nullptr;
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(errNone, basic->AcquireSuite(kOrvexStringSuite, 1, &table));
+    ASSERT_EQ(errNone, basic->ReleaseSuite(kOrvexStringSuite, 1));
+    EXPECT_EQ(99, host.Outstanding(kOrvexStringSuite, 1));
+    std::vector<std::string> log;
+    for (const auto& e : host.AcquireLog()) log.push_back(e.ToString());
+    EXPECT_THAT(log, ::testing::ElementsAre("acquire \"ORVEXSDK StringSuite\" v1 -> 0",
+                                            "acquire \"ORVEXSDK StringSuite\" v1 -> 0",
+                                            "release \"ORVEXSDK StringSuite\" v1 -> 0"));
+}
+
 // Each way an acquisition can fail leaves a null table and counts nothing.
 TEST(HostBasicSuite, FailedAcquisitionsGiveANullTableAndAreNotCounted) {
     struct Case {

@@ -127,9 +127,12 @@ TEST_F(FloodedPort, RemovedListenerIsNeverCalledAgainWhileTheDriverKeepsDeliveri
     listener.expectingCalls = false;
     listener.lastNote = -1;  // no delivery may be touching it any more
   }
+  // The bystander stayed registered throughout: it is called again after the last removal,
+  // however the deliveries fell between the rounds.
+  bystander.WaitForCallsBeyond(bystander.calls.load());
   port->RemoveListener(&bystander);
   EXPECT_EQ(listener.unexpectedCalls.load(), 0);
-  EXPECT_GT(bystander.calls.load(), 100);
+  EXPECT_GE(bystander.calls.load(), 100) << "it saw at least what the listener saw in every round";
 }
 
 TEST_F(FloodedPort, ClosedPortMakesNoFurtherCallsAndOpensAgainUnderLoad) {

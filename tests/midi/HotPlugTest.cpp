@@ -2,6 +2,9 @@
 // interfaces arriving or going into the device-change callback, on the creating thread.
 #include <dbt.h>
 
+#include <new>
+#include <thread>
+
 #include "MidiTestSupport.h"
 #include "win/OS_MidiHost.h"
 
@@ -125,6 +128,40 @@ TEST_F(HotPlug, TheWindowClassGoesWithTheLastHostSoAReloadedLibraryCanRegisterIt
   win32stub::AddInputDevice(Device(u"MCU In"));
   PumpMessages();
   EXPECT_EQ(notifications, 1);
+}
+
+// Nothing says a host is destroyed on the thread that created it. Only the creating thread may
+// destroy its window: the host asks it to, and the class stays registered until that window is
+// gone, so hosts made meanwhile (a unit plugged in again) still get a window and notifications.
+TEST_F(HotPlug, AHostDestroyedOnAnotherThreadLeavesLaterHostsTheirWindowAndTheClassGoesWithTheWindow) {
+  std::thread([this] { host.reset(); }).join();
+  const std::u16string name(vekmidi::OS_MidiHost::kWindowClassName);
+  for (int round = 0; round < 2; ++round) {
+    vekmidi::MidiHostPtr later = vekmidi::CreateMidiHost(u"Orvex.ControlSurface.Mackie");
+    later->SetDeviceChangeCallback([this] { ++notifications; });
+    ASSERT_NE(dynamic_cast<vekmidi::OS_MidiHost&>(*later).GetWindow(), nullptr) << "round " << round;
+    win32stub::AddInputDevice(Device(u"MCU In"));
+    PumpMessages();   // also has the first window destroyed on its own thread
+    EXPECT_EQ(notifications, round + 1) << "only the live host hears of the arrival";
+    std::thread([&later] { later.reset(); }).join();
+  }
+  EXPECT_TRUE(IsWindow(window) == FALSE) << "destroyed by its own thread";
+  PumpMessages();
+  EXPECT_FALSE(UnregisterClassW(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr))
+      << "the class went once no host and no window of it was left";
+}
+
+// The window procedure runs inside the system's message dispatch: a device-change callback
+// that fails loses that notification and the dispatch goes on.
+TEST_F(HotPlug, AFailingDeviceChangeCallbackDoesNotLeaveThroughTheMessageDispatch) {
+  host->SetDeviceChangeCallback([this]() {
+    ++notifications;
+    throw std::bad_alloc();
+  });
+  win32stub::AddInputDevice(Device(u"MCU In"));
+  win32stub::AddInputDevice(Device(u"XT In"));
+  EXPECT_EQ(PumpMessages(), 2u);
+  EXPECT_EQ(notifications, 2);
 }
 
 TEST_F(HotPlug, HostWithoutCallbackIgnoresNotifications) {

@@ -1,4 +1,7 @@
 // The WinMM input back-end against virtual devices with real driver threads.
+#include <atomic>
+#include <new>
+
 #include "MidiTestSupport.h"
 
 namespace {
@@ -221,6 +224,72 @@ TEST_F(InputPort, UnpluggedDeviceStopsDeliveringAndStillCloses) {
   EXPECT_FALSE(port->IsOpen());
   EXPECT_FALSE(win32stub::IsInputOpen(deviceId));
   EXPECT_TRUE(listener.Received().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A listener that reacts to its first message by closing the port that delivered it and
+// removing itself, as a surface does when the host disposes it from inside a key's command.
+class ClosingListener : public vekmidi::MidiListener {
+ public:
+  bool OnMidiMessage(std::uint64_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override {
+    ++calls;
+    if (port) {
+      port->Close();
+      port->RemoveListener(this);
+      closedInside = !port->IsOpen();
+      port.reset();   // the last handle but the deferred close's
+    }
+    return false;
+  }
+  vekmidi::MidiInputPortPtr port;
+  std::atomic<int> calls{0};
+  bool closedInside = false;
+};
+
+TEST_F(VirtualMidiTest, APortClosedFromItsOwnCallbackStopsAtOnceAndItsDeviceClosesOnTheNextFinish) {
+  const auto id = win32stub::AddInputDevice(Device(u"MCU In"));
+  vekmidi::MidiHostPtr host = vekmidi::CreateMidiHost(u"Orvex.ControlSurface.Mackie");
+  ClosingListener listener;
+  listener.port = vekmidi::CreateMidiInputPort(host, u"MMEIN:65:1:MCU In", 0);
+  ASSERT_TRUE(listener.port && listener.port->Open());
+  listener.port->AddListener(&listener);
+  for (std::uint32_t note = 0; note < 4; ++note) {
+    win32stub::InjectInput(id, 0x7F0090u | note << 8);
+    ASSERT_TRUE(win32stub::WaitForInputDelivered(id));
+  }
+  EXPECT_EQ(listener.calls.load(), 1) << "nothing delivered after the close";
+  EXPECT_TRUE(listener.closedInside);
+  EXPECT_TRUE(win32stub::IsInputOpen(id)) << "the driver refuses a close from the callback";
+  EXPECT_FALSE(vekmidi::FinishDeferredPortWork()) << "nothing left owed";
+  EXPECT_FALSE(win32stub::IsInputOpen(id));
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(id), 0u);
+}
+
+// Driver callbacks are C: a listener's failure loses its message, and the port goes on
+// delivering, short messages and system exclusive alike (whose buffer is queued again).
+TEST_F(InputPort, AFailingListenerLosesItsMessageAndTheNextOnesStillArrive) {
+  class Throwing : public vekmidi::MidiListener {
+   public:
+    bool OnMidiMessage(std::uint64_t, const std::uint8_t*, std::uint32_t, std::uint32_t) override {
+      ++calls;
+      throw std::bad_alloc();
+    }
+    std::atomic<int> calls{0};
+  } throwing;
+  port->RemoveListener(&listener);
+  port->AddListener(&throwing);
+  ASSERT_TRUE(port->Open());
+  for (int i = 0; i < 6; ++i) {
+    Inject(0x7F3C90u);
+    InjectBytes(Sysex(12));
+  }
+  EXPECT_EQ(throwing.calls.load(), 12);
+  EXPECT_EQ(win32stub::GetQueuedInputBuffers(deviceId), 4u) << "every buffer went back to the driver";
+  port->Close();
+  port->RemoveListener(&throwing);
 }
 
 }  // namespace

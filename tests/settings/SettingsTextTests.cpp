@@ -298,7 +298,8 @@ struct ModelCase {
 
 class SettingsModel : public ::testing::TestWithParam<ModelCase> {};
 
-// Only the low eight bits of "devtype" count, and a unit without one is a Mackie Control.
+// Only the low eight bits of "devtype" count, and a unit without one is a Mackie Control, as is
+// one whose low byte could not stand inside system exclusive (0x80 or more).
 TEST_P(SettingsModel, TheUnitTypeComesFromTheLowByteOfDevtype) {
     const ModelCase& c = GetParam();
     Rig rig(1);
@@ -310,6 +311,10 @@ TEST_P(SettingsModel, TheUnitTypeComesFromTheLowByteOfDevtype) {
     // The model byte is also the device byte of every display message the unit gets.
     std::size_t displayMessages = 0;
     for (const mackietest::Bytes& message : unit.TakeReceived()) {
+        if (!message.empty() && message[0] == kSysexStart) {
+            for (std::size_t i = 1; i + 1 < message.size(); ++i)
+                ASSERT_LT(message[i], 0x80) << "a status byte inside system exclusive: " << mackietest::Hex(message);
+        }
         if (message.size() < 6 || message[0] != kSysexStart || message[1] != 0x00) continue;
         if (message[5] != sysex::kLcd) continue;
         ++displayMessages;
@@ -325,7 +330,9 @@ INSTANTIATE_TEST_SUITE_P(Devtypes, SettingsModel,
                                            ModelCase{"Extender", kModelMackieControlXT, kModelMackieControlXT},
                                            ModelCase{"HighBitsOfAMaster", 0x114, kModelMackieControl},
                                            ModelCase{"HighBitsOfAnExtender", 0x7FFFFF11, kModelLogicControlXT},
-                                           ModelCase{"Negative", -236 /* 0xFFFFFF14 */, kModelMackieControl}),
+                                           ModelCase{"Negative", -236 /* 0xFFFFFF14 */, kModelMackieControl},
+                                           ModelCase{"LowByteWithItsTopBitSet", 148, kModelMackieControl},
+                                           ModelCase{"LowByteFF", 0x7FFF, kModelMackieControl}),
                          [](const auto& info) { return info.param.label; });
 
 } // namespace

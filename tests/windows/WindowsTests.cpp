@@ -217,4 +217,53 @@ TEST_F(WindowsChain, DisposingSaysGoodbyeClosesEveryDeviceAndLeavesNoWindowOrWin
     EXPECT_EQ(0u, win32stub::PumpMessages());
 }
 
+// A host that runs a key's command at once, on the driver's thread, and disposes the surface
+// in it: WinMM refuses to close an input from its own callback, so the devices close at the
+// host's next call, and the unit's further input reaches nothing.
+TEST_F(WindowsChain, ASurfaceDisposedFromInsideItsOwnKeyClosesItsDevicesAtTheNextHostCall) {
+    constexpr std::uint8_t kTrim = 0x4C;   // runs a host command by default
+    bool disposed = false;
+    rig.Host().SetCommandHandler([&](const std::u16string&, const std::u16string&) {
+        if (disposed) return;
+        disposed = true;
+        rig.Plugin().DisposeSurface(rig.Instance());
+    });
+    master->Press(kTrim);
+    ASSERT_TRUE(disposed);
+    rig.Host().SetCommandHandler(nullptr);
+    master->Release(kTrim);
+    const std::size_t commands = rig.Session().CommandsRun().size();
+
+    ASSERT_EQ(errNone, rig.Plugin().GetSettingsText(rig.Instance()).result);
+    for (EmulatedUnit* unit : {master, extender}) {
+        EXPECT_FALSE(win32stub::IsInputOpen(unit->InputDevice()));
+        EXPECT_FALSE(win32stub::IsOutputOpen(unit->OutputDevice()));
+    }
+    master->Click(kTrim);
+    EXPECT_EQ(commands, rig.Session().CommandsRun().size());
+    EXPECT_EQ(nullptr, NotificationWindow());
+    EXPECT_FALSE(NotificationClassRegistered());
+    EXPECT_TRUE(rig.Host().Misuses().empty());
+}
+
+// Nothing says DisposeSurface comes on the thread that created the surface. Its window is
+// destroyed by its own thread, and a surface created afterwards still hears of a unit that is
+// plugged in again.
+TEST_F(WindowsChain, ASurfaceDisposedOnAnotherThreadLeavesTheNextSurfaceItsDeviceNotifications) {
+    std::thread([this] { EXPECT_EQ(errNone, rig.Plugin().DisposeSurface(rig.Instance())); }).join();
+    rig.Pump();   // the window's own thread destroys it
+    EXPECT_EQ(nullptr, NotificationWindow());
+
+    rig.CreateSurface();
+    ASSERT_NE(nullptr, NotificationWindow());
+    Settle();
+    ASSERT_TRUE(extender->InputOpen());
+    extender->Unplug();
+    rig.Pump();
+    EXPECT_FALSE(extender->OutputOpen());
+    extender->Plug();
+    rig.Pump();
+    EXPECT_TRUE(extender->InputOpen() && extender->OutputOpen()) << "the replugged unit is opened again";
+}
+
 }  // namespace

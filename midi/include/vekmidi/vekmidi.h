@@ -25,6 +25,31 @@ MidiPortEnumeratorPtr CreateMidiPortEnumerator(MidiHostPtr host);
 MidiInputPortPtr CreateMidiInputPort(MidiHostPtr host, const std::u16string& portID, std::uint32_t tag);
 MidiOutputPortPtr CreateMidiOutputPort(MidiHostPtr host, const std::u16string& portID, std::uint32_t tag);
 
+// Inside an input callback (the driver's thread, while it delivers) the platform refuses to
+// stop or close an input, and waiting there for another device's delivery can deadlock. A
+// client that reacts to input by closing ports (a host command run at once from a key, which
+// disposes or reconfigures the surface) gets its closes and listener removals deferred: the
+// port stops delivering at once and stays alive, with its device open, until
+// FinishDeferredPortWork completes the close outside every callback. Clients call it at the
+// start of each call they get from their host.
+bool InInputCallback();
+// Does the deferred work; nothing inside an input callback. Returns whether any is left (a
+// close the driver refused again is retried next time).
+bool FinishDeferredPortWork();
+
+// Marks the calling thread as inside an input callback for the scope's lifetime (back-ends
+// put one around their callback bodies).
+class InputCallbackScope {
+ public:
+  InputCallbackScope();
+  ~InputCallbackScope();
+  InputCallbackScope(const InputCallbackScope&) = delete;
+  InputCallbackScope& operator=(const InputCallbackScope&) = delete;
+};
+
+// Keeps the port (and a handle to it) until FinishDeferredPortWork calls its FinishDeferredWork.
+void DeferPortWork(MidiInputPortPtr port);
+
 }  // namespace vekmidi
 
 #endif

@@ -171,6 +171,7 @@ typedef struct tagMSG {
 #define WM_NCDESTROY 0x0082
 #define WM_DEVICECHANGE 0x0219
 #define WM_USER 0x0400
+#define WM_APP 0x8000
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -186,6 +187,8 @@ WIN32STUB_API HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCW
                                           HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 WIN32STUB_API BOOL WINAPI DestroyWindow(HWND window);
 WIN32STUB_API BOOL WINAPI IsWindow(HWND window);
+/* The thread that created the window (0 for no window); the process id is not kept. */
+WIN32STUB_API DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);
 WIN32STUB_API LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WIN32STUB_API LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 WIN32STUB_API LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);

@@ -223,6 +223,18 @@ BOOL WINAPI IsWindow(HWND window) {
   return state.windows.count(window) ? TRUE : FALSE;
 }
 
+DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId) {
+  auto& state = GetState();
+  std::lock_guard lock(state.mutex);
+  if (processId != nullptr) *processId = 0;
+  auto it = state.windows.find(window);
+  if (it == state.windows.end()) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return it->second.thread;
+}
+
 // WM_NCCREATE lets creation go on; WM_DEVICECHANGE grants what a device request asks.
 LRESULT WINAPI DefWindowProcW(HWND, UINT message, WPARAM, LPARAM) {
   return (message == WM_NCCREATE || message == WM_DEVICECHANGE) ? TRUE : 0;

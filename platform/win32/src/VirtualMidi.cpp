@@ -100,6 +100,7 @@ std::optional<std::uint32_t> GetInputDeviceIndex(std::uint32_t id) { return Inde
 std::optional<std::uint32_t> GetOutputDeviceIndex(std::uint32_t id) { return IndexOf(id, false); }
 
 void Reset() {
+  SetCallFailure(0);
   auto& state = GetState();
   std::vector<std::shared_ptr<InputOpen>> closed;
   std::vector<std::thread> drivers;

@@ -3,6 +3,10 @@
 // buffers with system exclusive; output is synchronous (a long message is done when
 // midiOutLongMsg returns).
 #include <algorithm>
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
 #include <cstring>
 #include <type_traits>
 
@@ -195,17 +199,74 @@ std::thread DetachInputLocked(State& state, InputOpen& open) {
   return std::move(open.thread);
 }
 
+// Failure by count: every WinMM call above counts, and the calls from the chosen number on,
+// for the chosen stretch, answer their own failure code instead of doing anything.
+std::atomic<std::uint64_t> sCallCount{0};
+std::atomic<std::uint64_t> sFailFrom{0};
+std::atomic<std::uint64_t> sFailUntil{0};
+std::mutex sFailedNamesLock;
+std::vector<std::string> sFailedNames;
+std::atomic<bool> sRecordNames{false};
+std::vector<std::string> sCallNames;
+
+bool CountedCallFails(const char* name) {
+  const std::uint64_t number = ++sCallCount;
+  if (sRecordNames.load()) {
+    std::lock_guard lock(sFailedNamesLock);
+    sCallNames.emplace_back(name);
+  }
+  if (number < sFailFrom.load() || number >= sFailUntil.load()) return false;
+  std::lock_guard lock(sFailedNamesLock);
+  sFailedNames.emplace_back(name);
+  return true;
+}
+
 }  // namespace win32stub::detail
+
+namespace win32stub {
+
+void SetCallFailure(std::uint64_t firstCall, std::uint64_t count) {
+  detail::sFailUntil = 0;
+  detail::sCallCount = 0;
+  {
+    std::lock_guard lock(detail::sFailedNamesLock);
+    detail::sFailedNames.clear();
+  }
+  detail::sFailFrom = firstCall;
+  detail::sFailUntil = firstCall == 0 ? 0 : firstCall + count;
+}
+
+std::uint64_t GetCallCount() { return detail::sCallCount.load(); }
+
+void RecordCallNames(bool on) {
+  std::lock_guard lock(detail::sFailedNamesLock);
+  detail::sCallNames.clear();
+  detail::sRecordNames = on;
+}
+
+std::vector<std::string> TakeCallNames() {
+  std::lock_guard lock(detail::sFailedNamesLock);
+  return std::exchange(detail::sCallNames, {});
+}
+
+std::vector<std::string> TakeFailedCalls() {
+  std::lock_guard lock(detail::sFailedNamesLock);
+  return std::exchange(detail::sFailedNames, {});
+}
+
+}  // namespace win32stub
 
 extern "C" {
 
 UINT WINAPI midiInGetNumDevs(void) {
+  if (CountedCallFails("midiInGetNumDevs")) return 0;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   return static_cast<UINT>(state.inputIndex.size());
 }
 
 MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR deviceId, LPMIDIINCAPSW caps, UINT capsSize) {
+  if (CountedCallFails("midiInGetDevCapsW")) return MMSYSERR_NODRIVER;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   return QueryCapsLocked(FindInputLocked(state, reinterpret_cast<HMIDIIN>(deviceId)), state.inputIndex,
@@ -214,6 +275,7 @@ MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR deviceId, LPMIDIINCAPSW caps, UINT ca
 
 // Callback functions and no callback are supported; window, thread and event callbacks are not.
 MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+  if (CountedCallFails("midiInOpen")) return MMSYSERR_ALLOCATED;
   if (handle == nullptr) return MMSYSERR_INVALPARAM;
   const DWORD callbackType = flags & CALLBACK_TYPEMASK;
   if (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION) return MMSYSERR_INVALFLAG;
@@ -239,6 +301,7 @@ MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT deviceId, DWORD_PTR callback, 
 }
 
 MMRESULT WINAPI midiInStart(HMIDIIN handle) {
+  if (CountedCallFails("midiInStart")) return MMSYSERR_ERROR;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   auto open = FindInputLocked(state, handle);
@@ -256,6 +319,7 @@ MMRESULT WINAPI midiInStart(HMIDIIN handle) {
 // Stop, reset and close wait for a callback in progress, so calling them from the device's own
 // callback would wait for itself (WinMM forbids it as well): the stand-in refuses instead.
 MMRESULT WINAPI midiInStop(HMIDIIN handle) {
+  if (CountedCallFails("midiInStop")) return MMSYSERR_ERROR;
   auto& state = GetState();
   std::unique_lock lock(state.mutex);
   auto open = FindInputLocked(state, handle);
@@ -268,6 +332,7 @@ MMRESULT WINAPI midiInStop(HMIDIIN handle) {
 // Stops, then has the driver thread hand back every queued buffer (MIM_LONGDATA, MHDR_DONE) and
 // returns once it has, as WinMM does.
 MMRESULT WINAPI midiInReset(HMIDIIN handle) {
+  if (CountedCallFails("midiInReset")) return MMSYSERR_ERROR;
   auto& state = GetState();
   std::unique_lock lock(state.mutex);
   auto open = FindInputLocked(state, handle);
@@ -281,6 +346,7 @@ MMRESULT WINAPI midiInReset(HMIDIIN handle) {
 }
 
 MMRESULT WINAPI midiInPrepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT headerSize) {
+  if (CountedCallFails("midiInPrepareHeader")) return MMSYSERR_NOMEM;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   auto open = FindInputLocked(state, handle);
@@ -293,6 +359,7 @@ MMRESULT WINAPI midiInPrepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT heade
 
 // A header the driver still holds can't be unprepared; one that isn't prepared is left as it is.
 MMRESULT WINAPI midiInUnprepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT headerSize) {
+  if (CountedCallFails("midiInUnprepareHeader")) return MIDIERR_STILLPLAYING;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   auto open = FindInputLocked(state, handle);
@@ -305,6 +372,7 @@ MMRESULT WINAPI midiInUnprepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT hea
 
 // May be called from the device's own callback, which is how clients give a buffer back.
 MMRESULT WINAPI midiInAddBuffer(HMIDIIN handle, LPMIDIHDR header, UINT headerSize) {
+  if (CountedCallFails("midiInAddBuffer")) return MMSYSERR_NOMEM;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   auto open = FindInputLocked(state, handle);
@@ -320,6 +388,7 @@ MMRESULT WINAPI midiInAddBuffer(HMIDIIN handle, LPMIDIHDR header, UINT headerSiz
 }
 
 MMRESULT WINAPI midiInClose(HMIDIIN handle) {
+  if (CountedCallFails("midiInClose")) return MIDIERR_STILLPLAYING;
   auto& state = GetState();
   std::shared_ptr<InputOpen> open;
   std::thread driver;
@@ -340,12 +409,14 @@ MMRESULT WINAPI midiInClose(HMIDIIN handle) {
 }
 
 UINT WINAPI midiOutGetNumDevs(void) {
+  if (CountedCallFails("midiOutGetNumDevs")) return 0;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   return static_cast<UINT>(state.outputIndex.size());
 }
 
 MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR deviceId, LPMIDIOUTCAPSW caps, UINT capsSize) {
+  if (CountedCallFails("midiOutGetDevCapsW")) return MMSYSERR_NODRIVER;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   return QueryCapsLocked(FindOutputLocked(state, reinterpret_cast<HMIDIOUT>(deviceId)), state.outputIndex,
@@ -354,6 +425,7 @@ MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR deviceId, LPMIDIOUTCAPSW caps, UINT 
 
 // Output devices are opened without a callback; completion is synchronous.
 MMRESULT WINAPI midiOutOpen(LPHMIDIOUT handle, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD flags) {
+  if (CountedCallFails("midiOutOpen")) return MMSYSERR_ALLOCATED;
   if (handle == nullptr) return MMSYSERR_INVALPARAM;
   if ((flags & CALLBACK_TYPEMASK) != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
   auto& state = GetState();
@@ -371,6 +443,7 @@ MMRESULT WINAPI midiOutOpen(LPHMIDIOUT handle, UINT deviceId, DWORD_PTR, DWORD_P
 }
 
 MMRESULT WINAPI midiOutClose(HMIDIOUT handle) {
+  if (CountedCallFails("midiOutClose")) return MIDIERR_STILLPLAYING;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   auto open = FindOutputLocked(state, handle);
@@ -381,12 +454,14 @@ MMRESULT WINAPI midiOutClose(HMIDIOUT handle) {
 }
 
 MMRESULT WINAPI midiOutReset(HMIDIOUT handle) {
+  if (CountedCallFails("midiOutReset")) return MMSYSERR_ERROR;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   return FindOutputLocked(state, handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT WINAPI midiOutShortMsg(HMIDIOUT handle, DWORD message) {
+  if (CountedCallFails("midiOutShortMsg")) return MIDIERR_NOTREADY;
   auto& state = GetState();
   SentMessage sent;
   std::shared_ptr<std::function<void(const SentMessage&)>> observer;
@@ -407,6 +482,7 @@ MMRESULT WINAPI midiOutShortMsg(HMIDIOUT handle, DWORD message) {
 }
 
 MMRESULT WINAPI midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT headerSize) {
+  if (CountedCallFails("midiOutPrepareHeader")) return MMSYSERR_NOMEM;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   auto open = FindOutputLocked(state, handle);
@@ -420,6 +496,7 @@ MMRESULT WINAPI midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT hea
 }
 
 MMRESULT WINAPI midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT headerSize) {
+  if (CountedCallFails("midiOutUnprepareHeader")) return MIDIERR_STILLPLAYING;
   auto& state = GetState();
   std::lock_guard lock(state.mutex);
   auto open = FindOutputLocked(state, handle);
@@ -435,6 +512,7 @@ MMRESULT WINAPI midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT h
 }
 
 MMRESULT WINAPI midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT headerSize) {
+  if (CountedCallFails("midiOutLongMsg")) return MIDIERR_NOTREADY;
   auto& state = GetState();
   SentMessage sent;
   std::shared_ptr<std::function<void(const SentMessage&)>> observer;

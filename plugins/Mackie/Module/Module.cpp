@@ -4,8 +4,13 @@
 // GuardedCall: no exception crosses into the host.
 #include <windows.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "HostStrings.h"
 #include "MackieControlSurface.h"
@@ -17,6 +22,7 @@
 #include "orvexsdk/GuardedCall.h"
 #include "vekcore/Config.h"
 #include "vekcore/Debug.h"
+#include "vekmidi/vekmidi.h"
 
 #if defined(_WIN32)
 #define MACKIE_ENTRY_EXPORT __declspec(dllexport)
@@ -40,6 +46,97 @@ vekui::paintkit::DrawingSupplier& GetDrawingSupplier() {
     return *sDrawingSupplier;
 }
 
+// ---- work owed by calls that came from inside a MIDI input callback ---------------------
+//
+// An assigned key runs its host command on the driver's thread, inside the input callback, and
+// a host may handle the command at once and, in it, dispose the surface or give it new
+// settings. The surface's own input handler is then still on that thread's stack, and the
+// driver refuses to close an input from its callback. So there the surface is disconnected at
+// once (its ports stop delivering; vekmidi owes their closes) and destroyed later, and a new
+// chain is remembered and configured later; both at the start of the next call the host makes
+// on another thread.
+
+namespace {
+
+std::mutex sOwedLock;   // short holds only; also taken inside callbacks
+std::vector<std::unique_ptr<MackieControlSurface>> sRetiredSurfaces;
+std::map<MackieControlSurface*, DeviceConfigList> sOwedChains;
+std::atomic<bool> sAnyOwed{false};
+// One finisher at a time; never taken inside a callback (the finisher waits for callbacks).
+std::mutex sFinishLock;
+
+bool IsInterfaceOf(MackieControlSurface* surface, void* handle) {
+    return handle == static_cast<orvexsdk::ControlSurfaceBase*>(surface) ||
+           handle == static_cast<orvexsdk::ControlSurfaceTransportBase*>(surface) ||
+           handle == static_cast<orvexsdk::ControlSurfaceMixerBase*>(surface) ||
+           handle == static_cast<orvexsdk::ControlSurfaceCommandBase*>(surface);
+}
+
+// `called` is the surface the host's call is about (null: none, or unknown), `handle` the
+// interface handle the call came with. The surface's owed chain is configured; other
+// surfaces' wait for calls of their own (the host may be calling them on another thread right
+// now), and a retired surface that is being called (a host that disposed it on one thread and
+// still calls it on another) waits for a later call.
+void FinishOwedWork(MackieControlSurface* called, const void* handle) {
+    if (vekmidi::InInputCallback()) return;
+    if (!sAnyOwed.load(std::memory_order_acquire)) {
+        vekmidi::FinishDeferredPortWork();   // quick when nothing is owed
+        return;
+    }
+    std::lock_guard<std::mutex> serial(sFinishLock);
+    std::vector<std::unique_ptr<MackieControlSurface>> retired;
+    DeviceConfigList chain;
+    bool chainOwed = false;
+    {
+        std::lock_guard<std::mutex> lock(sOwedLock);
+        for (std::unique_ptr<MackieControlSurface>& surface : sRetiredSurfaces) {
+            if (handle == nullptr || !IsInterfaceOf(surface.get(), const_cast<void*>(handle)))
+                retired.push_back(std::move(surface));
+        }
+        std::erase(sRetiredSurfaces, nullptr);
+        if (called != nullptr) {
+            auto it = sOwedChains.find(called);
+            if (it != sOwedChains.end()) {
+                chain = std::move(it->second);
+                chainOwed = true;
+                sOwedChains.erase(it);
+            }
+        }
+        sAnyOwed = !sOwedChains.empty() || !sRetiredSurfaces.empty();
+    }
+    // The ports these surfaces left behind were deferred before they retired: once their
+    // closes are done (each waits for a delivery in progress) nothing can call the surfaces.
+    vekmidi::FinishDeferredPortWork();
+    retired.clear();
+    if (chainOwed) called->Configure(chain);
+}
+
+void FinishOwedWorkForHandle(void* handle) {
+    MackieControlSurface* called = nullptr;
+    if (sAnyOwed.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(sOwedLock);
+        for (const auto& [surface, chain] : sOwedChains)
+            if (IsInterfaceOf(surface, handle)) called = surface;
+    }
+    FinishOwedWork(called, handle);
+}
+
+} // namespace
+
+void ConfigureChain(MackieControlSurface& surface, DeviceConfigList chain) {
+    if (vekmidi::InInputCallback()) {
+        std::lock_guard<std::mutex> lock(sOwedLock);
+        sOwedChains[&surface] = std::move(chain);
+        sAnyOwed = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(sOwedLock);
+        sOwedChains.erase(&surface);
+    }
+    surface.Configure(chain);
+}
+
 namespace {
 
 const std::u16string kIdentifier = u"Orvex.ControlSurfacePlugIn.Mackie";
@@ -48,6 +145,11 @@ const std::u16string kDisplayName = u"Mackie";
 using orvexsdk::GuardedCall;
 
 InstanceData* Instance(OrvexInstanceData instance) { return reinterpret_cast<InstanceData*>(instance); }
+
+// At the start of every module call: what earlier calls from inside a callback left owed.
+void FinishOwedWorkFor(OrvexInstanceData instance) {
+    FinishOwedWork(instance != nullptr ? Instance(instance)->surface.get() : nullptr, nullptr);
+}
 
 // A broken promise of the caller: shown through the core library's contract report, then
 // raised as its error (which GuardedCall turns into a result code).
@@ -108,6 +210,7 @@ OrvexErr PluginStartup() {
         err = sSuitesSuite->AddSuite(sSuiteList, nullptr, kOrvexControlSurfacePluginSuite,
                                      kOrvexControlSurfacePluginSuiteVersion, 1, &PluginSuite(), &ref);
         if (err != errNone) return err;
+        orvexsdk::SetCallPrologue(&FinishOwedWorkForHandle);
         orvexsdk::ControlSurfaceBase::RegisterSuite(sSuitesSuite, sSuiteList);
         orvexsdk::ControlSurfaceCommandBase::RegisterSuite(sSuitesSuite, sSuiteList);
         orvexsdk::ControlSurfaceTransportBase::RegisterSuite(sSuitesSuite, sSuiteList);
@@ -118,6 +221,7 @@ OrvexErr PluginStartup() {
 
 OrvexErr PluginShutdown() {
     GuardedCall([]() -> OrvexErr {
+        FinishOwedWork(nullptr, nullptr);
         if (sSuiteList != nullptr) {
             if (sSuitesSuite != nullptr && sSuitesSuite->FreeSuiteList != nullptr) sSuitesSuite->FreeSuiteList(sSuiteList);
             sSuiteList = nullptr;
@@ -145,13 +249,30 @@ OrvexErr NewInstanceData(OrvexInstanceData* outInstance) {
 
 void DisposeSurfaceOf(InstanceData& instance) {
     if (!instance.surface) return;
-    instance.surface->Disconnect();
+    // A surface the host disposes goes whatever happens on the way: a disconnect that fails
+    // half-way (an allocation) leaves the rest to the surface's destructor, which disconnects
+    // what is still connected, closes the ports that are left and gives back the host suites.
+    try {
+        instance.surface->Disconnect();
+    } catch (...) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(sOwedLock);
+        sOwedChains.erase(instance.surface.get());
+        // Its own input handler may be below us on this thread: it goes at the next host call.
+        if (vekmidi::InInputCallback()) {
+            sRetiredSurfaces.push_back(std::move(instance.surface));
+            sAnyOwed = true;
+            return;
+        }
+    }
     instance.surface.reset();
 }
 
 OrvexErr DisposeInstanceData(OrvexInstanceData instance) {
     if (instance == nullptr) return errNone;
     GuardedCall([&]() -> OrvexErr {
+        FinishOwedWorkFor(instance);
         std::unique_ptr<InstanceData> owned(Instance(instance));
         DisposeSurfaceOf(*owned);
         return errNone;
@@ -170,6 +291,7 @@ OrvexErr GetSuiteList(OrvexSuiteList* outList) {
 OrvexErr CreateSurface(OrvexInstanceData instance, void* hostReference, OrvexControlSurfaceRef* outSurface) {
     if (instance == nullptr || outSurface == nullptr) return errBadParameter;
     return GuardedCall([&]() -> OrvexErr {
+        FinishOwedWorkFor(instance);
         InstanceData& data = *Instance(instance);
         // One surface per instance: a second call replaces the first instead of leaking it.
         DisposeSurfaceOf(data);
@@ -186,6 +308,7 @@ OrvexErr CreateSurface(OrvexInstanceData instance, void* hostReference, OrvexCon
 OrvexErr DisposeSurface(OrvexInstanceData instance) {
     if (instance == nullptr) return errBadParameter;
     return GuardedCall([&]() -> OrvexErr {
+        FinishOwedWorkFor(instance);
         DisposeSurfaceOf(*Instance(instance));
         return errNone;
     });
@@ -203,12 +326,16 @@ OrvexErr GetDisplayName(OrvexInstanceData, OrvexString* outName) {
 
 OrvexErr GetSettings(OrvexInstanceData instance, OrvexString* outSettings) {
     if (instance == nullptr || outSettings == nullptr) return errBadParameter;
-    return GuardedCall([&] { return MakeHostString(sStringSuite, WriteSettingsText(*Instance(instance)), outSettings); });
+    return GuardedCall([&] {
+        FinishOwedWorkFor(instance);
+        return MakeHostString(sStringSuite, WriteSettingsText(*Instance(instance)), outSettings);
+    });
 }
 
 OrvexErr SetSettings(OrvexInstanceData instance, OrvexString* settings) {
     if (instance == nullptr || settings == nullptr) return errBadParameter;
     return GuardedCall([&]() -> OrvexErr {
+        FinishOwedWorkFor(instance);
         std::u16string text;
         const OrvexErr err = ReadWholeHostString(sStringSuite, settings, text);
         if (err != errNone) return err;
@@ -229,6 +356,7 @@ OrvexErr RunConfigurationDialog(OrvexInstanceData instance, void* parentWindow, 
     if (instance == nullptr || outConfirmed == nullptr) return errBadParameter;
     *outConfirmed = 0;
     return GuardedCall([&]() -> OrvexErr {
+        FinishOwedWorkFor(instance);
         InstanceData& data = *Instance(instance);
         const bool confirmed = RunConfigurationDialogFor(data, parentWindow);
         if (confirmed && data.surface && data.surface->IsConnected()) ApplyPortConfiguration(data);
@@ -240,6 +368,7 @@ OrvexErr RunConfigurationDialog(OrvexInstanceData instance, void* parentWindow, 
 OrvexErr SuspendSurface(OrvexInstanceData instance) {
     if (instance == nullptr) return errBadParameter;
     return GuardedCall([&]() -> OrvexErr {
+        FinishOwedWorkFor(instance);
         if (Instance(instance)->surface) Instance(instance)->surface->Suspend();
         return errNone;
     });
@@ -248,6 +377,7 @@ OrvexErr SuspendSurface(OrvexInstanceData instance) {
 OrvexErr ResumeSurface(OrvexInstanceData instance) {
     if (instance == nullptr) return errBadParameter;
     return GuardedCall([&]() -> OrvexErr {
+        FinishOwedWorkFor(instance);
         if (Instance(instance)->surface) Instance(instance)->surface->Resume();
         return errNone;
     });

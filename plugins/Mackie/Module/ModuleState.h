@@ -13,8 +13,11 @@
 #include "vekui/Paintkit.h"
 #include "vekui/ResourceManager.h"
 
+#include "DeviceConfig.h"
+
 namespace mackiecontroller {
 struct InstanceData;
+class MackieControlSurface;
 }
 
 namespace mackiecontroller::module {
@@ -33,6 +36,10 @@ vekui::paintkit::DrawingSupplier& GetDrawingSupplier();
 // Runs the configuration dialog on the instance's "PortConfiguration"; true when confirmed
 // (the list then holds the new chain).
 bool RunConfigurationDialogFor(InstanceData& instance, void* parentWindow);
+
+// Gives the surface this chain now, or, inside a MIDI input callback (where ports can neither
+// be closed nor opened again), at the start of the next host call about this surface.
+void ConfigureChain(MackieControlSurface& surface, DeviceConfigList chain);
 
 } // namespace mackiecontroller::module
 

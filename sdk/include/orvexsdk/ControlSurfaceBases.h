@@ -16,6 +16,12 @@ class ControlSurfaceTransportBase;
 class ControlSurfaceMixerBase;
 class ControlSurfaceCommandBase;
 
+// A function run at the start of every call the host makes through the surface suites below,
+// with the handle the call came with (the plug-in finishes there work that had to wait for a
+// host call). Null, the default: none. Set it before the suites are published.
+using CallPrologue = void (*)(void* handle);
+void SetCallPrologue(CallPrologue prologue);
+
 class ControlSurfaceBase {
 public:
     virtual ~ControlSurfaceBase();

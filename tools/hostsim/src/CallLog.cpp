@@ -122,8 +122,21 @@ void CallLog::ClearFailures() {
     failures.clear();
 }
 
+void CallLog::FailCallNumber(std::uint64_t n, OrvexErr code) {
+    std::lock_guard lock(mutex);
+    counted = 0;
+    failNumber = n;
+    failNumberCode = code;
+}
+
+std::uint64_t CallLog::CallsCounted() const {
+    std::lock_guard lock(mutex);
+    return counted;
+}
+
 OrvexErr CallLog::TakeFailure(std::string_view suite, int op) {
     std::lock_guard lock(mutex);
+    if (++counted == failNumber) return failNumberCode;
     const auto it = failures.find(std::pair{std::string(suite), op});
     if (it == failures.end()) return errNone;
     const OrvexErr code = it->second.code;

@@ -83,7 +83,7 @@ int Host::OutstandingTotal() const {
 
 std::vector<AcquireEvent> Host::AcquireLog() const {
     std::lock_guard lock(acquireMutex);
-    return acquireLog;
+    return std::vector<AcquireEvent>(acquireLog.begin(), acquireLog.end());
 }
 
 OrvexErr Host::Acquire(const char* name, std::int32_t version, const void** outSuite) {
@@ -116,6 +116,7 @@ OrvexErr Host::Acquire(const char* name, std::int32_t version, const void** outS
         ++outstanding[{key, version}];
     }
     acquireLog.push_back(AcquireEvent{true, key, version, result});
+    while (acquireLogLimit != 0 && acquireLog.size() > acquireLogLimit) acquireLog.pop_front();
     return result;
 }
 
@@ -135,6 +136,7 @@ OrvexErr Host::Release(const char* name, std::int32_t version) {
         outstanding.erase(it);
     }
     acquireLog.push_back(AcquireEvent{false, key, version, result});
+    while (acquireLogLimit != 0 && acquireLog.size() > acquireLogLimit) acquireLog.pop_front();
     return result;
 }
 
@@ -271,8 +273,27 @@ std::vector<Delivery> Host::TakeDeliveries() {
     return taken;
 }
 
+void Host::SetCommandHandler(std::function<void(const std::u16string&, const std::u16string&)> handler) {
+    std::lock_guard lock(commandHandlerMutex);
+    commandHandler = std::move(handler);
+}
+
+void Host::RunCommandHandler(const std::u16string& context, const std::u16string& commandId) {
+    std::function<void(const std::u16string&, const std::u16string&)> handler;
+    {
+        std::lock_guard lock(commandHandlerMutex);
+        handler = commandHandler;
+    }
+    if (handler) handler(context, commandId);
+}
+
 void Host::SetLogLimit(std::size_t maxEntries) {
     calls.SetLimit(maxEntries);
+    {
+        std::lock_guard lock(acquireMutex);
+        acquireLogLimit = maxEntries;
+        while (acquireLogLimit != 0 && acquireLog.size() > acquireLogLimit) acquireLog.pop_front();
+    }
     std::lock_guard lock(surfaceMutex);
     deliveryLimit = maxEntries;
     while (deliveryLimit != 0 && deliveries.size() > deliveryLimit) deliveries.pop_front();

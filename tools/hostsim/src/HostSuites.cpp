@@ -494,7 +494,10 @@ struct HostSuites::Ops {
         return text ? Quoted(*text) : "<unknown string>";
     }
     static OrvexErr RunCommand(OrvexCommandRef ref, OrvexString* context, OrvexString* commandId) {
-        return Run(ref, RefKind::Command, "command", 3, "RunCommand",
+        Host* ran = nullptr;
+        std::u16string ranContext;
+        std::u16string ranCommand;
+        const OrvexErr result = Run(ref, RefKind::Command, "command", 3, "RunCommand",
                    [&] {
                        Host* current = Resolve(ref, RefKind::Command).host;
                        return Args{"context=" + StringArg(current, context), "command=" + StringArg(current, commandId)};
@@ -510,8 +513,14 @@ struct HostSuites::Ops {
                            h.misuse.Add("command.RunCommand with an unknown or disposed string");
                            return errBadParameter;
                        }
+                       ran = &h;
+                       ranContext = *contextText;
+                       ranCommand = *commandText;
                        return h.session.OpRunCommand(std::move(*contextText), std::move(*commandText));
                    });
+        // A host that handles the command at once, on the caller's thread.
+        if (result == errNone && ran != nullptr) ran->RunCommandHandler(ranContext, ranCommand);
+        return result;
     }
 };
 

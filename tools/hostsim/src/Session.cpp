@@ -654,6 +654,11 @@ OrvexErr Session::OpIsPlaying(bool& on) const {
     return errNone;
 }
 
+void Session::ClearCommandsRun() {
+    std::lock_guard lock(mutex);
+    commandsRun.clear();
+}
+
 OrvexErr Session::OpRunCommand(std::u16string context, std::u16string commandId) {
     std::lock_guard lock(mutex);
     commandsRun.push_back(CommandRun{std::move(context), std::move(commandId)});

@@ -72,6 +72,18 @@ void StringStore::FailMakeAfter(std::size_t successes, OrvexErr code) {
     makeFailure = code;
 }
 
+void StringStore::FailMakeNumber(std::uint64_t n, OrvexErr code) {
+    std::lock_guard lock(mutex);
+    makesCounted = 0;
+    makeFailNumber = n;
+    makeFailNumberCode = code;
+}
+
+std::uint64_t StringStore::MakesCounted() const {
+    std::lock_guard lock(mutex);
+    return makesCounted;
+}
+
 void StringStore::FailRead(OrvexErr code, int times) {
     std::lock_guard lock(mutex);
     readFailure = code;
@@ -112,6 +124,7 @@ OrvexErr StringStore::SuiteMake(const OrvexChar16* text, OrvexString* outString)
         return errBadParameter;
     }
     std::lock_guard lock(mutex);
+    if (++makesCounted == makeFailNumber) return makeFailNumberCode;
     if (makeSuccessesLeft) {
         if (*makeSuccessesLeft == 0) return makeFailure;
         --*makeSuccessesLeft;

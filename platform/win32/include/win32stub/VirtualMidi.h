@@ -130,6 +130,20 @@ WIN32STUB_CONTROL std::uint32_t GetStillPlayingAnswersLeft();
 // The capability query for this device index (not id) fails with MMSYSERR_NODRIVER.
 WIN32STUB_CONTROL void SetCapsFailure(bool input, std::uint32_t deviceIndex, bool on);
 
+// Failure by count, for sweeps that fail each call of a scenario in turn: counting starts
+// afresh (at 0); WinMM calls number `firstCall` to `firstCall + count - 1` (1-based; 0: none)
+// answer their own failure code (a refused open, MMSYSERR_ERROR for start, stop and reset,
+// MMSYSERR_NOMEM for headers and buffers, MIDIERR_STILLPLAYING for unprepare and close,
+// MIDIERR_NOTREADY for sends, no devices for the counts, MMSYSERR_NODRIVER for capabilities)
+// and do nothing else. Calls from every thread count.
+WIN32STUB_CONTROL void SetCallFailure(std::uint64_t firstCall, std::uint64_t count = 1);
+WIN32STUB_CONTROL std::uint64_t GetCallCount();
+// The names of the calls that failed so far, in order; taking clears them.
+WIN32STUB_CONTROL std::vector<std::string> TakeFailedCalls();
+// With recording on (it starts afresh), the name of every counted call, in order.
+WIN32STUB_CONTROL void RecordCallNames(bool on);
+WIN32STUB_CONTROL std::vector<std::string> TakeCallNames();
+
 // Debugger output: one entry per OutputDebugStringW call, oldest first; taking clears it.
 // At most the latest 4096 entries are kept.
 WIN32STUB_CONTROL std::vector<std::u16string> TakeDebugOutput();

@@ -74,6 +74,10 @@ public:
     // until cleared). A later injection for the same operation replaces the earlier one.
     void FailOperation(std::string suite, int op, OrvexErr code, int times = -1);
     void ClearFailures();
+    // Failure by count: from now on every operation counts (from 1), and operation number `n`
+    // answers `code` (0: none). CallsCounted() is how many were counted since.
+    void FailCallNumber(std::uint64_t n, OrvexErr code);
+    std::uint64_t CallsCounted() const;
     // The code to answer for this call, consuming one use; errNone when none is injected.
     OrvexErr TakeFailure(std::string_view suite, int op);
 
@@ -88,6 +92,9 @@ private:
     std::size_t dropped = 0;
     std::atomic<bool> recording{true};
     std::map<std::pair<std::string, int>, Failure, std::less<>> failures;
+    std::uint64_t counted = 0;
+    std::uint64_t failNumber = 0;
+    OrvexErr failNumberCode = errNone;
 };
 
 } // namespace hostsim

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -111,6 +112,11 @@ public:
     void ClearMisuses() { misuse.Clear(); }
     void ReportMisuse(std::string text) { misuse.Add(std::move(text)); }
 
+    // ---- Commands. Called on the plug-in's thread (a key's MIDI input callback) after the
+    // command is recorded, outside every host lock, as a host that runs a command at once
+    // does; the handler may call back into the plug-in. An empty function removes it.
+    void SetCommandHandler(std::function<void(const std::u16string& context, const std::u16string& commandId)> handler);
+
     // ---- Strings (helpers for tests; see StringStore for the length convention).
     OrvexString MakeString(std::u16string text) { return strings.MakeString(std::move(text)); }
     // Throws std::invalid_argument for an unknown or disposed handle.
@@ -156,8 +162,8 @@ public:
     std::size_t PendingNotifications() const { return session.PendingNotifications(); }
     std::vector<Delivery> Deliveries() const;
     std::vector<Delivery> TakeDeliveries();
-    // Keep at most `maxEntries` calls and deliveries each, dropping the oldest (0: keep all,
-    // the default). The acquire log grows only with acquisitions and is not limited.
+    // Keep at most `maxEntries` calls, deliveries and acquire-log events each, dropping the
+    // oldest (0: keep all, the default). The outstanding counts are kept whole either way.
     void SetLogLimit(std::size_t maxEntries);
     // Records host calls (the default) or not; see CallLog::SetRecording. Deliveries are
     // recorded either way.
@@ -181,6 +187,7 @@ private:
 
     OrvexErr Acquire(const char* name, std::int32_t version, const void** outSuite);
     OrvexErr Release(const char* name, std::int32_t version);
+    void RunCommandHandler(const std::u16string& context, const std::u16string& commandId);
     Delivery DeliverOne(const Notification& notification, const SurfaceInterfaces& surface);
 
     Options options;
@@ -198,7 +205,11 @@ private:
     std::map<std::string, SuiteOffer> offers;
     std::map<std::string, AcquireRule> acquireRules;
     std::map<std::pair<std::string, std::int32_t>, int> outstanding;
-    std::vector<AcquireEvent> acquireLog;
+    std::deque<AcquireEvent> acquireLog;
+    std::size_t acquireLogLimit = 0;
+
+    std::mutex commandHandlerMutex;
+    std::function<void(const std::u16string&, const std::u16string&)> commandHandler;
 
     mutable std::mutex surfaceMutex;
     std::vector<SurfaceInterfaces> surfaces;

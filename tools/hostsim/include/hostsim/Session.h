@@ -173,6 +173,8 @@ public:
         std::u16string commandId;
     };
     std::vector<CommandRun> CommandsRun() const;
+    // Forgets the commands run so far (a long run that does not read them keeps them bounded).
+    void ClearCommandsRun();
     float NormalisedVolume(OrvexTrackId track) const;
 
     std::vector<Notification> TakeNotifications();

@@ -42,6 +42,10 @@ public:
     // cleared). FailRead makes op 4 answer `code` `times` times (negative: until cleared).
     void FailMakeAfter(std::size_t successes, OrvexErr code);
     void FailRead(OrvexErr code, int times = -1);
+    // Failure by count: from now on every make through the suite counts (from 1), and make
+    // number `n` answers `code` (0: none). MakesCounted() is how many were counted since.
+    void FailMakeNumber(std::uint64_t n, OrvexErr code);
+    std::uint64_t MakesCounted() const;
     void ClearFailures();
 
     // The suite operations themselves (what the C table calls).
@@ -60,6 +64,9 @@ private:
     std::size_t disposed = 0;
     std::optional<std::size_t> makeSuccessesLeft;
     OrvexErr makeFailure = errNone;
+    std::uint64_t makesCounted = 0;
+    std::uint64_t makeFailNumber = 0;
+    OrvexErr makeFailNumberCode = errNone;
     OrvexErr readFailure = errNone;
     int readFailuresLeft = 0;
 };

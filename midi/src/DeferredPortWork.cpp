@@ -1,0 +1,56 @@
+// Closes and listener removals asked for inside an input callback, finished later outside it
+// (see vekmidi.h).
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "vekmidi/vekmidi.h"
+
+namespace vekmidi {
+
+namespace {
+
+thread_local int tCallbackDepth = 0;
+
+// Ports with owed work; each entry holds a handle, so a port is never freed while its device
+// may still call it.
+std::mutex sDeferredLock;
+std::vector<MidiInputPortPtr> sDeferredPorts;
+std::atomic<bool> sAnyDeferred{false};
+// One finisher at a time: a second caller would find the list empty and let its client free
+// what the first is still closing.
+std::mutex sFinishLock;
+
+}  // namespace
+
+InputCallbackScope::InputCallbackScope() { ++tCallbackDepth; }
+InputCallbackScope::~InputCallbackScope() { --tCallbackDepth; }
+
+bool InInputCallback() { return tCallbackDepth > 0; }
+
+void DeferPortWork(MidiInputPortPtr port) {
+  std::lock_guard<std::mutex> lock(sDeferredLock);
+  if (std::find(sDeferredPorts.begin(), sDeferredPorts.end(), port) == sDeferredPorts.end())
+    sDeferredPorts.push_back(std::move(port));
+  sAnyDeferred.store(true, std::memory_order_release);
+}
+
+bool FinishDeferredPortWork() {
+  if (!sAnyDeferred.load(std::memory_order_acquire)) return false;
+  if (InInputCallback()) return true;
+  std::lock_guard<std::mutex> serial(sFinishLock);
+  std::vector<MidiInputPortPtr> ports;
+  {
+    std::lock_guard<std::mutex> lock(sDeferredLock);
+    ports.swap(sDeferredPorts);
+    sAnyDeferred.store(false, std::memory_order_release);
+  }
+  // A port whose close is refused again puts itself back on the list.
+  for (MidiInputPortPtr& port : ports) port->FinishDeferredWork();
+  ports.clear();
+  return sAnyDeferred.load(std::memory_order_acquire);
+}
+
+}  // namespace vekmidi
