@@ -164,6 +164,10 @@ int Runner::Run(const Script& script) {
         }
         for (const Statement& statement : script.statements) {
             current = &statement;
+            if (interrupted) {
+                stopped = true;
+                break;
+            }
             if (statement.kind == Statement::Kind::Step && options.maxSteps >= 0 && stepNumber >= options.maxSteps) {
                 stopped = true;
                 break;
@@ -326,13 +330,14 @@ void Runner::Advance(double milliseconds) {
         return;
     }
     double remaining = milliseconds;
-    while (remaining > 0.0) {
+    while (remaining > 0.0 && !interrupted) {
         const double step = std::min(kFrameMs, remaining);
         const auto begun = std::chrono::steady_clock::now();
         s.Advance(step);
         remaining -= step;
         Absorb();
         Present();
+        if (options.onAdvance && !options.onAdvance()) interrupted = true;
         if (options.realTime)
             std::this_thread::sleep_until(begun + std::chrono::microseconds(static_cast<long long>(step * 1000.0)));
     }
@@ -343,7 +348,10 @@ void Runner::Absorb() {
     LearnTracks();
     for (hostsim::Call& call : sim->TakeCalls()) {
         std::string text = Shown(call.ToString());
-        if (!IsRead(call)) Remember(surfaceDid, text);
+        if (!IsRead(call)) {
+            if (options.onCall) options.onCall(text);
+            Remember(surfaceDid, text);
+        }
         actionCalls.push_back(ShownCall{std::move(call), std::move(text)});
     }
     if (actionCalls.size() > kActionCallLimit)
