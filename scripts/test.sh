@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The test command: native build and tests, the same tests under ASan+UBSan, the
-# concurrency tests under TSan, the Windows cross-build with its export and import checks,
-# and the Windows test programs under Wine.
+# The test command: native build and tests (with the test of surface-sim serve's page in
+# headless Chromium), the same tests under ASan+UBSan, the concurrency tests under TSan, the
+# Windows cross-build with its export and import checks, and the Windows test programs under
+# Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --browser-tests
 
 echo "== native"
 bash scripts/build.sh native

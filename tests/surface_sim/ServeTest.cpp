@@ -118,15 +118,20 @@ TEST(ServeSocket, HelloPicturesInputAndAClosedPageLeaveTheServerServing) {
     HttpGet(server.Port(), "/surface.js", status);
     EXPECT_EQ(http::status::ok, status) << "the server serves on after a page closed its socket";
 
-    // A page that goes away without closing its socket is no different.
+    // A page that goes away without closing its socket, in the middle of a picture it does
+    // not read (the server is still writing it), is no different.
     {
         asio::io_context io;
         websocket::stream<beast::tcp_stream> page(io);
         beast::get_lowest_layer(page).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.Port()));
         page.handshake("127.0.0.1", "/ws");
         ASSERT_TRUE(Eventually([&] { return server.Connections() == 1; }));
+        server.Publish("\"" + std::string(8 << 20, 'x') + "\"");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(Eventually([&] { return server.Connections() == 0; }));
+    HttpGet(server.Port(), "/", status);
+    EXPECT_EQ(http::status::ok, status);
     server.Stop();
 }
 

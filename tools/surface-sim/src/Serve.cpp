@@ -143,16 +143,16 @@ private:
     void OnWrite(beast::error_code error) {
         outbox.pop_front();
         outboxReplaceable.pop_front();
-        if (error) {
+        if (error || closed) {
             Forget();
             return;
         }
         if (!outbox.empty()) WriteNext();
     }
 
+    // The page is gone. A write may still be under way: the outbox keeps the text it
+    // writes from until it ends (OnWrite).
     void Forget() {
-        outbox.clear();
-        outboxReplaceable.clear();
         if (shared.sockets.erase(shared_from_this()) > 0) --shared.connections;
         Close();
     }
@@ -543,10 +543,7 @@ int Serve(RunOptions run, const Script& script, const ServeOptions& serve, std::
     Runner* runner = nullptr;
     run.presentation = Presentation::Quiet;
     run.realTime = true;
-    run.onCall = [&picture](const std::string& call) {
-        picture.calls.push_back(call);
-        while (picture.calls.size() > kShownCalls) picture.calls.pop_front();
-    };
+    run.onCall = [&picture](const std::string& call) { Remember(picture.calls, call, kShownCalls); };
     // Between two slices of host time: the pages' input, then the picture.
     run.onAdvance = [&] {
         if (runner == nullptr || !runner->SimStarted()) return sStopSignal == 0;

@@ -89,6 +89,11 @@ struct ShownCall {
     std::string text;
 };
 
+// Keeps the latest `limit` entries of a list of host calls as shown. Operations that come
+// in streams (time updates, jog, fader and V-pot moves) replace their own previous entry,
+// so they do not push everything else out.
+void Remember(std::deque<std::string>& items, std::string item, std::size_t limit);
+
 class Runner {
 public:
     Runner(RunOptions options, std::ostream& out, std::ostream& err);
