@@ -118,8 +118,8 @@ TEST(ServeSocket, HelloPicturesInputAndAClosedPageLeaveTheServerServing) {
     HttpGet(server.Port(), "/surface.js", status);
     EXPECT_EQ(http::status::ok, status) << "the server serves on after a page closed its socket";
 
-    // A page that goes away without closing its socket, in the middle of a picture it does
-    // not read (the server is still writing it), is no different.
+    // A page that goes away without the closing handshake, while the server is still
+    // writing a picture it does not read, is no different.
     {
         asio::io_context io;
         websocket::stream<beast::tcp_stream> page(io);
@@ -128,8 +128,9 @@ TEST(ServeSocket, HelloPicturesInputAndAClosedPageLeaveTheServerServing) {
         ASSERT_TRUE(Eventually([&] { return server.Connections() == 1; }));
         server.Publish("\"" + std::string(8 << 20, 'x') + "\"");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        beast::get_lowest_layer(page).socket().shutdown(asio::ip::tcp::socket::shutdown_send);
+        EXPECT_TRUE(Eventually([&] { return server.Connections() == 0; }));
     }
-    EXPECT_TRUE(Eventually([&] { return server.Connections() == 0; }));
     HttpGet(server.Port(), "/", status);
     EXPECT_EQ(http::status::ok, status);
     server.Stop();

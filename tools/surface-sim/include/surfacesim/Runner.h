@@ -61,8 +61,8 @@ struct RunOptions {
     std::string title = "surface-sim";
     std::size_t width = 100;     // columns of a frame
     std::size_t height = 0;      // rows of an animated frame; 0: as many as it takes
-    // Called after every slice of host time that passes in real time (at most kFrameMs of
-    // it); answering false stops the run before its next line, as a --steps limit does.
+    // Called after every slice of host time that passes in real time (at most 40 ms of it);
+    // answering false stops the run before its next line, as a --steps limit does.
     // `surface-sim serve` takes the page's input and sends the picture here.
     std::function<bool()> onAdvance;
     // Every host operation the plug-in called that is not a read, in its text as shown.
@@ -133,8 +133,6 @@ public:
     const RunOptions& Options() const { return options; }
     // The scripted step running now ("step 3: ..."), empty before the first.
     const std::string& Caption() const { return caption; }
-    // Whether onAdvance asked the run to stop.
-    bool Interrupted() const { return interrupted; }
 
 private:
     void Start();
