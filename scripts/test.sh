@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The test command: native build and tests (the fault-injection sweep and the fuzz corpora
-# among them), the same tests under ASan+UBSan, the concurrency tests under TSan, each fuzz
-# target briefly under libFuzzer, the Windows cross-build with its export and import checks,
-# and the Windows test programs under Wine.
+# The test command: native build and tests (the fault-injection sweep, the fuzz corpora and
+# the test of surface-sim serve's page in headless Chromium among them), the same tests under
+# ASan+UBSan, the concurrency tests under TSan, each fuzz target briefly under libFuzzer, the
+# Windows cross-build with its export and import checks, and the Windows test programs under
+# Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --browser-tests
 
 echo "== native"
 bash scripts/build.sh native

@@ -173,7 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
                           "cannot write the wire report file /nowhere/wire.json"},
                     Usage{{"demo", "--trace", "--fast"}, 2, "--trace needs a file, found the option '--fast'"},
                     Usage{{"demo", "--settings", "--steps", "2"}, 2, "--settings needs a file, found the option '--steps'"},
-                    Usage{{"name"}, 2, "unknown subcommand 'name' (demo, run, configure or names); did you mean 'names'?"},
+                    Usage{{"name"}, 2, "unknown subcommand 'name' (demo, run, configure, serve or names); did you mean 'names'?"},
+                    Usage{{"serve", "--help"}, 0, "usage: surface-sim serve"},
+                    Usage{{"serve", "--address", "0.0.0.0"}, 2, "loopback only (127.0.0.1); refusing the address '0.0.0.0'"},
+                    Usage{{"serve", "--address", "192.168.1.20"}, 2, "refusing the address '192.168.1.20'"},
+                    Usage{{"serve", "--port", "65536"}, 2, "--port needs a port number 0..65535"},
+                    Usage{{"serve", "--steps", "2"}, 2, "serve does not take --steps"},
+                    Usage{{"serve", "--idle", "--script", "x.sim"}, 2, "--script FILE or --idle, not both"},
+                    Usage{{"run", "x.sim", "--port", "8080"}, 2, "options of serve"},
                     Usage{{"names"}, 0, "0x5C        Fast Forward             Fast Fwd\n"},
                     Usage{{"names"}, 0, "0x4A        Read/Off                 Read\n"}));
 

@@ -12,6 +12,7 @@
 #include "surfacesim/Names.h"
 #include "surfacesim/Runner.h"
 #include "surfacesim/Script.h"
+#include "surfacesim/Serve.h"
 
 namespace surfacesim {
 
@@ -20,6 +21,7 @@ namespace {
 const char* const kUsage = R"HELP(usage: surface-sim [demo] [options]          play the scripted demo session
        surface-sim run SCRIPT [options]        run a scenario script with expectations
        surface-sim configure [SCRIPT] [options] run the configuration dialog
+       surface-sim serve [options]             the units and the session in a browser page
        surface-sim names                       every name a script may use
        surface-sim SUBCOMMAND --help           help on one subcommand
 
@@ -78,6 +80,30 @@ Options: --frames (print a frame at each step), --animate (redraw in place on a 
 
 )HELP";
 
+const char* const kServeHelp = R"HELP(usage: surface-sim serve [--port N] [--script FILE | --idle] [options]
+
+Serves a page that draws every unit of the chain as the hardware looks (both LCD lines,
+LEDs, V-pot rings, motor faders, meters, the time and assignment displays, the transport
+and the other master keys, the jog wheel) beside the host session (tracks with volume,
+mute, solo, arm and selection; transport and time) and the last host operations the
+surface called. Buttons, faders, V-pots and the jog wheel on the page send what a real unit
+sends, through the virtual MIDI devices; a unit can be unplugged and plugged in again.
+The page draws only what the simulator tells it, over a WebSocket.
+
+It plays the demo session (or the script FILE, or, with --idle, the demo's units and
+tracks and nothing scripted) with the host's clock in real time, then keeps the session
+running until Ctrl-C (SIGINT) or SIGTERM. It listens on the loopback only.
+
+Options:
+  --port N           the port to listen on (default: a free one); the address is printed
+                     at start: "surface-sim serve: http://127.0.0.1:N/ ..."
+  --address ADDR     a loopback address to listen on (default 127.0.0.1); any other
+                     address is refused
+  --script FILE      play this scenario script instead of the demo
+  --idle             the demo's units and session with nothing scripted
+  --plugin PATH, --host-kind N, --settings FILE, --trace FILE (see surface-sim --help)
+)HELP";
+
 const char* const kConfigureHelp = R"HELP(usage: surface-sim configure [SCRIPT] [options]
 
 Runs the plug-in's configuration dialog (RunConfigurationDialog of the plug-in suite) with
@@ -118,7 +144,11 @@ struct Parsed {
     bool fast = false;
     bool frames = false;
     bool animate = false;
+    bool idle = false;
     RunOptions run;
+    ServeOptions serve;
+    bool serveOnlyOption = false;  // an option that only serve takes
+    std::string notForServe;       // an option serve does not take
     std::optional<std::string> settingsFile;
 };
 
@@ -159,9 +189,9 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             out << NamesText();
             return kExitOk;
         }
-        if (p.subcommand != "demo" && p.subcommand != "run" && p.subcommand != "configure")
-            return Usage(err, "unknown subcommand '" + p.subcommand + "' (demo, run, configure or names)" +
-                                  DidYouMean(p.subcommand, {"demo", "run", "configure", "names"}));
+        if (p.subcommand != "demo" && p.subcommand != "run" && p.subcommand != "configure" && p.subcommand != "serve")
+            return Usage(err, "unknown subcommand '" + p.subcommand + "' (demo, run, configure, serve or names)" +
+                                  DidYouMean(p.subcommand, {"demo", "run", "configure", "serve", "names"}));
     }
     const bool anySubcommand = i > 0;
     for (; i < args.size(); ++i) {
@@ -184,10 +214,28 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             p.help = true;
         } else if (a == "--fast") {
             p.fast = true;
+            p.notForServe = a;
         } else if (a == "--frames") {
             p.frames = true;
+            p.notForServe = a;
         } else if (a == "--animate") {
             p.animate = true;
+            p.notForServe = a;
+        } else if (a == "--port") {
+            if (!value(v) || v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(v) > 65535)
+                return needs("--port needs a port number 0..65535");
+            p.serve.port = static_cast<std::uint16_t>(std::stoi(v));
+            p.serveOnlyOption = true;
+        } else if (a == "--address") {
+            if (!value(p.serve.address)) return needs("--address needs a loopback address");
+            p.serveOnlyOption = true;
+        } else if (a == "--script") {
+            if (!value(p.script)) return needs("--script needs a file");
+            p.serveOnlyOption = true;
+        } else if (a == "--idle") {
+            p.idle = true;
+            p.serveOnlyOption = true;
         } else if (a == "--verbose") {
             p.run.verbose = true;
         } else if (a == "--plugin") {
@@ -196,14 +244,17 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             if (!value(p.run.tracePath)) return needs("--trace needs a file");
         } else if (a == "--wire-report") {
             p.run.wireReport = true;
+            p.notForServe = a;
         } else if (a.rfind("--wire-report=", 0) == 0) {
             // The file is joined with "=": a separate word would read as the script of `run`.
             const std::string file = a.substr(std::string("--wire-report=").size());
             if (file.empty()) return Usage(err, "--wire-report= needs a file");
             const bool json = file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0;
             (json ? p.run.wireJsonPath : p.run.wireTextPath) = file;
+            p.notForServe = "--wire-report";
         } else if (a == "--wire-report-json") {
             if (!value(p.run.wireJsonPath)) return needs("--wire-report-json needs a file");
+            p.notForServe = a;
         } else if (a == "--settings") {
             if (!value(v)) return needs("--settings needs a file");
             p.settingsFile = v;
@@ -214,11 +265,13 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             if (!value(v) || v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos)
                 return needs("--steps needs a number of steps");
             p.run.maxSteps = std::stoi(v);
+            p.notForServe = a;
         } else if (!a.empty() && a[0] == '-') {
             return Usage(err, "unknown option '" + a + "'" +
                                   DidYouMean(a, {"--help", "--fast", "--frames", "--animate", "--verbose", "--plugin",
                                                  "--trace", "--wire-report", "--wire-report-json", "--settings",
-                                                 "--host-kind", "--steps"}));
+                                                 "--host-kind", "--steps", "--port", "--address", "--script",
+                                                 "--idle"}));
         } else if ((p.subcommand == "run" || p.subcommand == "configure") && p.script.empty()) {
             p.script = a;
         } else {
@@ -228,11 +281,22 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (p.help) {
         out << (p.subcommand == "run" ? std::string(kRunHelp) + ScriptReference()
                 : p.subcommand == "configure" ? std::string(kConfigureHelp)
+                : p.subcommand == "serve"     ? std::string(kServeHelp)
                 : anySubcommand ? std::string(kDemoHelp)
                                 : std::string(kUsage));
         return kExitOk;
     }
     if (p.subcommand == "run" && p.script.empty()) return Usage(err, "run needs a script file");
+    if (p.subcommand == "serve") {
+        if (!p.notForServe.empty()) return Usage(err, "serve does not take " + p.notForServe);
+        if (p.idle && !p.script.empty()) return Usage(err, "serve takes --script FILE or --idle, not both");
+        // Refused before anything is loaded.
+        if (!IsLoopbackAddress(p.serve.address))
+            return Usage(err, "serve listens on the loopback only (127.0.0.1); refusing the address '" +
+                                  p.serve.address + "'");
+    } else if (p.serveOnlyOption) {
+        return Usage(err, "--port, --address, --script and --idle are options of serve");
+    }
     // The plug-in is loaded by path: a bare file name would be looked up in the system's
     // library folders, not here.
     std::error_code pathError;
@@ -262,6 +326,14 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             if (p.settingsFile)
                 p.run.cannotRunHint = "the demo cannot run with the units of " + *p.settingsFile +
                                       ": it plays a master (unit 0) and an extender (unit 1)";
+        } else if (p.subcommand == "serve") {
+            script = p.idle             ? ParseScript("start\n", "idle")
+                     : p.script.empty() ? ParseScript(kDemoScript, "demo.sim")
+                                        : LoadScript(p.script);
+            p.run.title = "surface-sim serve";
+            if (p.settingsFile && !p.idle && p.script.empty())
+                p.run.cannotRunHint = "the demo cannot run with the units of " + *p.settingsFile +
+                                      ": it plays a master (unit 0) and an extender (unit 1)";
         } else if (p.subcommand == "configure") {
             script = p.script.empty() ? ParseScript(kConfigureScript, "configure.sim") : LoadScript(p.script);
             p.run.title = "surface-sim configure";
@@ -279,6 +351,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         err << "surface-sim: " << error.what() << "\n";
         return kExitError;
     }
+    if (p.subcommand == "serve") return Serve(p.run, script, p.serve, out, err);
     Runner runner(p.run, out, err);
     return runner.Run(script);
 }

@@ -25,9 +25,9 @@ bool IsRead(const hostsim::Call& call) {
     return call.name.compare(0, 3, "Get") == 0 || call.name.compare(0, 2, "Is") == 0;
 }
 
-// Keeps the latest few entries. Operations that come in streams (time updates, jog, fader
-// and V-pot moves) replace their own previous entry, so they do not push everything else out.
-void Remember(std::deque<std::string>& items, std::string item) {
+} // namespace
+
+void Remember(std::deque<std::string>& items, std::string item, std::size_t limit) {
     static const char* const kStreams[] = {"transport.SetTimeDisplay", "transport.Jog", "mixer.SetVolume",
                                            "mixer.TouchParameter", "mixer.NudgeParameter", "mixer.SelectTrack"};
     const std::string name = item.substr(0, item.find('('));
@@ -36,8 +36,10 @@ void Remember(std::deque<std::string>& items, std::string item) {
         items.back() = std::move(item);
     else
         items.push_back(std::move(item));
-    while (items.size() > kStatusItems) items.pop_front();
+    while (items.size() > limit) items.pop_front();
 }
+
+namespace {
 
 std::u16string DeviceNameFor(std::uint8_t model) {
     switch (model) {
@@ -164,6 +166,10 @@ int Runner::Run(const Script& script) {
         }
         for (const Statement& statement : script.statements) {
             current = &statement;
+            if (interrupted) {
+                stopped = true;
+                break;
+            }
             if (statement.kind == Statement::Kind::Step && options.maxSteps >= 0 && stepNumber >= options.maxSteps) {
                 stopped = true;
                 break;
@@ -326,13 +332,14 @@ void Runner::Advance(double milliseconds) {
         return;
     }
     double remaining = milliseconds;
-    while (remaining > 0.0) {
+    while (remaining > 0.0 && !interrupted) {
         const double step = std::min(kFrameMs, remaining);
         const auto begun = std::chrono::steady_clock::now();
         s.Advance(step);
         remaining -= step;
         Absorb();
         Present();
+        if (options.onAdvance && !options.onAdvance()) interrupted = true;
         if (options.realTime)
             std::this_thread::sleep_until(begun + std::chrono::microseconds(static_cast<long long>(step * 1000.0)));
     }
@@ -343,14 +350,17 @@ void Runner::Absorb() {
     LearnTracks();
     for (hostsim::Call& call : sim->TakeCalls()) {
         std::string text = Shown(call.ToString());
-        if (!IsRead(call)) Remember(surfaceDid, text);
+        if (!IsRead(call)) {
+            if (options.onCall) options.onCall(text);
+            Remember(surfaceDid, text, kStatusItems);
+        }
         actionCalls.push_back(ShownCall{std::move(call), std::move(text)});
     }
     if (actionCalls.size() > kActionCallLimit)
         actionCalls.erase(actionCalls.begin(), actionCalls.end() - static_cast<std::ptrdiff_t>(kActionCallLimit));
     for (const hostsim::Delivery& delivery : sim->TakeDeliveries())
-        if (!delivery.skipped) Remember(hostTold, Shown(delivery.notification.ToString()));
-    for (std::string& action : sim->TakeHostActions()) Remember(hostDid, std::move(action));
+        if (!delivery.skipped) Remember(hostTold, Shown(delivery.notification.ToString()), kStatusItems);
+    for (std::string& action : sim->TakeHostActions()) Remember(hostDid, std::move(action), kStatusItems);
 }
 
 void Runner::AfterStatement(const Statement& statement) {

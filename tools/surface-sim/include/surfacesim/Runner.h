@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +61,12 @@ struct RunOptions {
     std::string title = "surface-sim";
     std::size_t width = 100;     // columns of a frame
     std::size_t height = 0;      // rows of an animated frame; 0: as many as it takes
+    // Called after every slice of host time that passes in real time (at most 40 ms of it);
+    // answering false stops the run before its next line, as a --steps limit does.
+    // `surface-sim serve` takes the page's input and sends the picture here.
+    std::function<bool()> onAdvance;
+    // Every host operation the plug-in called that is not a read, in its text as shown.
+    std::function<void(const std::string&)> onCall;
 };
 
 // An expectation that does not hold; Runner prints it with the unit's state.
@@ -81,6 +88,11 @@ struct ShownCall {
     hostsim::Call call;
     std::string text;
 };
+
+// Keeps the latest `limit` entries of a list of host calls as shown. Operations that come
+// in streams (time updates, jog, fader and V-pot moves) replace their own previous entry,
+// so they do not push everything else out.
+void Remember(std::deque<std::string>& items, std::string item, std::size_t limit);
 
 class Runner {
 public:
@@ -119,6 +131,8 @@ public:
     vekui::headless::DialogDriver& Dialog(const ScriptLine& line);
     std::ostream& Out() { return out; }
     const RunOptions& Options() const { return options; }
+    // The scripted step running now ("step 3: ..."), empty before the first.
+    const std::string& Caption() const { return caption; }
 
 private:
     void Start();
@@ -158,6 +172,7 @@ private:
     std::size_t expectationsHeld = 0;
     bool stepOpen = false;
     bool stopped = false;
+    bool interrupted = false;
     vekui::headless::DialogDriver* dialog = nullptr;
 };
 
