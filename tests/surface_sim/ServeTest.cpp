@@ -133,6 +133,24 @@ TEST(ServeSocket, HelloPicturesInputAndAClosedPageLeaveTheServerServing) {
     }
     HttpGet(server.Port(), "/", status);
     EXPECT_EQ(http::status::ok, status);
+
+    // Another page the browser has open may not drive the session: its Origin is refused.
+    const auto handshakeFrom = [&server](const std::string& origin) {
+        asio::io_context io;
+        websocket::stream<beast::tcp_stream> page(io);
+        beast::get_lowest_layer(page).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.Port()));
+        page.set_option(websocket::stream_base::decorator(
+            [origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
+        beast::error_code error;
+        page.handshake("127.0.0.1", "/ws", error);
+        return !error;
+    };
+    const std::string port = std::to_string(server.Port());
+    EXPECT_TRUE(handshakeFrom("http://127.0.0.1:" + port));
+    EXPECT_TRUE(handshakeFrom("http://localhost:" + port));
+    EXPECT_FALSE(handshakeFrom("http://evil.example"));
+    EXPECT_FALSE(handshakeFrom("http://127.0.0.1:" + std::to_string(server.Port() + 1)));
+    EXPECT_FALSE(handshakeFrom("null"));
     server.Stop();
 }
 

@@ -165,6 +165,18 @@ private:
     bool closed = false;
 };
 
+// A browser names the page that opens a WebSocket in its Origin header. Any page the user has
+// open could try this port on the loopback and drive the session; only the server's own page
+// may (as http://127.0.0.1:PORT, http://localhost:PORT or http://[::1]:PORT). A client that is
+// not a browser sends no Origin and is let in: no page can make it connect.
+bool OriginAllowed(std::string_view origin, std::uint16_t port) {
+    if (origin.empty()) return true;
+    const std::string suffix = ":" + std::to_string(port);
+    for (const char* host : {"http://127.0.0.1", "http://localhost", "http://[::1]"})
+        if (origin == std::string(host) + suffix) return true;
+    return false;
+}
+
 // One HTTP connection: the page's files, or the upgrade to the WebSocket at /ws.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
@@ -185,7 +197,10 @@ private:
         }
         std::string path(request.target());
         if (const std::size_t query = path.find('?'); query != std::string::npos) path.erase(query);
-        if (websocket::is_upgrade(request) && path == "/ws") {
+        const auto origin = request[http::field::origin];
+        const bool foreignPage =
+            websocket::is_upgrade(request) && !OriginAllowed(std::string_view(origin.data(), origin.size()), shared.port);
+        if (websocket::is_upgrade(request) && path == "/ws" && !foreignPage) {
             stream.expires_never();
             std::make_shared<SocketSession>(stream.release_socket(), shared)->Accept(std::move(request));
             return;
@@ -196,7 +211,11 @@ private:
         response->set(http::field::server, "surface-sim");
         response->set(http::field::cache_control, "no-store");
         const std::optional<PageFile> file = FindPageFile(path);
-        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+        if (foreignPage) {
+            response->result(http::status::forbidden);
+            response->set(http::field::content_type, "text/plain");
+            response->body() = "only the page served here\n";
+        } else if (request.method() != http::verb::get && request.method() != http::verb::head) {
             response->result(http::status::method_not_allowed);
             response->set(http::field::content_type, "text/plain");
             response->body() = "only GET\n";
