@@ -250,7 +250,8 @@ TEST(RunReport, CountsEveryByteSentAndTheMessagesThatChangedNothing) {
     EXPECT_EQ(twice.get<std::string>("unchanged_bytes"), totals[n - 4]) << text;
     EXPECT_EQ("(" + twice.get<std::string>("unchanged_percent"), totals[n - 3]) << text;
     EXPECT_EQ(twice.get<std::string>("unchanged_messages"), totals[n - 1]) << text;
-    // Per part: windows, worst, over 312, and the share of its bytes that changed nothing.
+    // For the first paints and for the rest: windows, worst, over 312, and the share of the
+    // bytes that changed nothing.
     const auto share = [&twice](const std::string& part) {
         const double bytes = twice.get<double>(part + ".bytes");
         const double unchanged = twice.get<double>(part + ".unchanged_bytes");

@@ -18,6 +18,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "hostsim/Text.h"
+#include "surfacesim/Json.h"
 #include "surfacesim/Names.h"
 
 namespace surfacesim {
@@ -255,23 +256,7 @@ void AcceptNext(Shared& shared) {
 
 // ---- JSON ------------------------------------------------------------------------------
 
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string Quoted(const std::string& text) { return JsonString(text); }
 
 std::string Bool(bool value) { return value ? "true" : "false"; }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "surfacesim/Json.h"
+
 namespace surfacesim {
 
 namespace {
@@ -30,24 +32,6 @@ std::optional<double> MeanBytesPerSecond(std::size_t bytes, double hostMs) {
 
 double UnchangedPercent(const UnitWireReport& unit) {
     return unit.bytes == 0 ? 0.0 : 100.0 * static_cast<double>(unit.unchangedBytes) / static_cast<double>(unit.bytes);
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;  // UTF-8 passes through
-        }
-    }
-    return out + "\"";
 }
 
 std::string JsonWindows(const WindowStats& stats) {
