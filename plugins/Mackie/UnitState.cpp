@@ -63,7 +63,6 @@ void UnitState::MarkUnsent() {
     for (Value& digit : time) digit.sent = kUnknown;
     for (Value& character : assignment) character.sent = kUnknown;
     meters.fill(0);
-    everythingUnsent = true;
     dirty = true;
 }
 

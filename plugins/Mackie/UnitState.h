@@ -82,7 +82,6 @@ public:
         lcdSent[line & 1].fill(kUnknownChar);
         dirty = true;
     }
-    bool Unsent() const { return everythingUnsent; }
     // Whether a flush would send anything (or reach a held fader or a dark picture).
     bool Dirty() const { return dirty; }
 
@@ -130,7 +129,6 @@ private:
     bool master;
     bool dark = false;
     bool dirty = true;
-    bool everythingUnsent = true;
     std::array<std::uint8_t, 128> leds{};
     std::array<std::int16_t, 128> ledsSent{};
     std::array<Value, 8> rings{};
@@ -233,7 +231,6 @@ void UnitState::Flush(Write&& write) {
         write(protocol::Meter(c, meters[c]));
         meters[c] = 0;
     }
-    everythingUnsent = false;
 }
 
 } // namespace mackiecontroller
