@@ -171,7 +171,7 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
                 }
             }
         }
-        // Every unit gets the master fader, extenders included (they ignore it).
+        // Each unit's picture holds it; only masters are sent it.
         for (SurfaceDevice& device : devices) device.picture.SetFader(protocol::kMasterFaderChannel, masterFaderPosition);
     }
     ++tickCount;

@@ -189,8 +189,10 @@ void UnitState::Flush(Write&& write) {
         mode.sent = mode.wanted;
         write(protocol::MeterMode(model, c, static_cast<std::uint8_t>(mode.wanted)));
     }
-    // The motors first: a moving fader is what the eye follows.
-    for (std::uint8_t c = 0; c < kFaders; ++c) {
+    // The motors first: a moving fader is what the eye follows. An extender has no master
+    // fader; the cable would carry its position for nothing.
+    const std::uint8_t faderCount = master ? kFaders : kFaders - 1;
+    for (std::uint8_t c = 0; c < faderCount; ++c) {
         FaderValue& fader = faders[c];
         if (fader.held || fader.sent == fader.wanted) continue;
         fader.sent = fader.wanted;

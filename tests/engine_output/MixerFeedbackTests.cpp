@@ -33,7 +33,7 @@ TEST_F(MixerFeedback, FullAndHalfFaderTravelAreSentWithTheLowSixBitsShiftedUp) {
     }
 }
 
-TEST_F(MixerFeedback, TheMasterFaderGoesToEveryUnitOfTheChain) {
+TEST_F(MixerFeedback, TheMasterFaderGoesToTheMastersOfTheChainNotToExtendersWhichHaveNone) {
     AddUnit(kModelMackieControl);
     AddUnit(kModelMackieControlXT);
     const OrvexTrackId master = rig.Session().AddMasterTrack(u"Master");
@@ -42,7 +42,7 @@ TEST_F(MixerFeedback, TheMasterFaderGoesToEveryUnitOfTheChain) {
     rig.Session().SetVolume(master, DecibelsAt(1.0f));
     Tick();
     EXPECT_EQ("E8 7E 7F\n", Received(0));
-    EXPECT_EQ("E8 7E 7F\n", Received(1));
+    EXPECT_EQ("", Received(1));
 }
 
 TEST_F(MixerFeedback, ATouchedFaderIsLeftToTheHandAndDrivenToTheHostsPositionOnRelease) {

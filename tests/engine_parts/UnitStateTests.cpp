@@ -62,7 +62,7 @@ TEST(UnitPicture, IsSentWholeOnceAndThenNothingUntilSomethingChanges) {
     EXPECT_EQ(kWhole, FlushCount(master));
     EXPECT_EQ("", Flush(master));
     UnitState extender(kExtender);
-    EXPECT_EQ(8u + 9u + 2u + 32u + 8u, FlushCount(extender)) << "no master keys, no displays";
+    EXPECT_EQ(8u + 8u + 2u + 32u + 8u, FlushCount(extender)) << "no master fader, no master keys, no displays";
     master.MarkUnsent();
     EXPECT_EQ(kWhole, FlushCount(master)) << "marked unsent, everything goes again";
 }
