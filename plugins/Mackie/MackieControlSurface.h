@@ -23,8 +23,7 @@
 #include "JogWheel.h"
 #include "MackieProtocol.h"
 #include "SurfaceModes.h"
-#include "SysexCollector.h"
-#include "UnitState.h"
+#include "UnitChain.h"
 #include "orvexsdk/BasicSuite.h"
 #include "orvexsdk/ControlSurfaceBases.h"
 #include "orvexsdk/ControlSurfaceHostSuites.h"
@@ -35,40 +34,6 @@
 namespace mackiecontroller {
 
 class ButtonNameTable;
-
-// Which host parameter each V-pot of a unit shows, per parameter set, and the last normalised
-// value read for it.
-struct ParamSlots {
-    std::array<std::uint32_t, 8> paramIndex{};
-    std::array<float, 8> lastValue{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
-};
-
-// One unit of the running chain: its ports, its picture and what its strips show.
-struct SurfaceDevice {
-    explicit SurfaceDevice(const DeviceConfig& config);
-
-    std::uint8_t modelId;
-    std::u16string inputPortId;
-    std::u16string outputPortId;
-    vekmidi::MidiInputPortPtr inputPort;
-    vekmidi::MidiOutputPortPtr outputPort;
-    UnitState picture;
-    // The unit announced itself (switched on, or answering the query on open): the surface
-    // reads the host's state for it again and paints it whole at the next flush.
-    bool repaintWanted = false;
-    // Ports just opened: the paint waits, until this tick count, for the unit's announcement
-    // (its answer to the identity request or device query), so that a unit coming online is
-    // painted once and not twice. 0: not waiting.
-    std::uint64_t announceDeadline = 0;
-    std::array<TrackView, 8> stripValueMode{TrackView::ChannelNumber, TrackView::ChannelNumber,
-                                           TrackView::ChannelNumber, TrackView::ChannelNumber,
-                                           TrackView::ChannelNumber, TrackView::ChannelNumber,
-                                           TrackView::ChannelNumber, TrackView::ChannelNumber};
-    std::map<ParamSet, ParamSlots> paramSlots;
-    SysexCollector sysex;
-
-    bool IsMaster() const { return IsMasterModel(modelId); }
-};
 
 using ButtonHandler = boost::function<void(bool pressed)>;
 using MessageHandler = boost::function<void(std::uint8_t data1, std::uint8_t data2)>;
@@ -143,10 +108,7 @@ public:
 private:
     using Lock = boost::lock_guard<boost::recursive_mutex>;
 
-    // ---- chain (MackieControlSurface.cpp)
-    void openPorts(std::uint32_t unit);
-    void detachPorts(SurfaceDevice& device, std::vector<vekmidi::MidiInputPortPtr>& inputsToClose);
-    void closeDetachedInputs(std::vector<vekmidi::MidiInputPortPtr>& inputs);
+    // ---- life cycle (MackieControlSurface.cpp)
     void onPortListChanged();
     void buildHandlers(std::uint32_t unit, bool master, std::size_t unitCount);
 
@@ -225,8 +187,7 @@ private:
     HostSuites host;
     vekcore::utility::FaderTranslator<float> faderLaw;
     std::atomic<bool> connected{false};
-    vekmidi::MidiHostPtr midiHost;
-    std::vector<SurfaceDevice> devices;
+    UnitChain devices;
     std::vector<std::map<std::uint8_t, ButtonHandler>> buttonHandlers;
     std::vector<std::map<std::uint8_t, MessageHandler>> messageHandlers;
     std::uint32_t channelCount = 0;

@@ -152,7 +152,7 @@ void MackieControlSurface::onSysex(std::uint32_t unit, std::span<const std::uint
         devices[unit].picture.QueueCommand(
             protocol::ConnectionAnswer(b[4], std::span<const std::uint8_t, 7>(b.data() + 6, 7),
                                        std::span<const std::uint8_t, 4>(b.data() + 13, 4)));
-    if (connection) devices[unit].repaintWanted = true;
+    if (connection) devices.Announced(unit);
     // The unit found our answer wrong. Answering again would only repeat it: say so once.
     if (IsMackieSysex(b, protocol::sysex::kConnectionError)) {
         char text[96];

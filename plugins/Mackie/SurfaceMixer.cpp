@@ -1,5 +1,5 @@
 // The mixer half of what the units show: motor faders, V-pot rings, meters and the strip,
-// automation and assignment LEDs; the update tick; the flush every message leaves by.
+// automation and assignment LEDs; the update tick; the flush at the end of each entry point.
 #include <algorithm>
 #include <cmath>
 
@@ -41,37 +41,15 @@ MackieControlSurface::EntryScope::~EntryScope() {
 
 void MackieControlSurface::flushUnits(bool evenUnannounced) {
     if (suspended) return;
-    using vekcore::utility::HighPrecisionTime;
-    std::uint64_t now = 0;   // read once, when a unit waits for its announcement
-    for (std::uint32_t u = 0; u < devices.size(); ++u) {
-        SurfaceDevice& device = devices[u];
-        // The idle tick's case: nothing changed and nothing is waited for.
-        if (!device.repaintWanted && device.announceDeadline == 0 && !device.picture.Dirty()) continue;
-        if (device.repaintWanted) {
-            // The unit announced itself: it has been switched on, or answers the query sent
-            // when its port opened. Either way it is painted now, once.
-            device.repaintWanted = false;
-            device.announceDeadline = 0;
-            refreshPictures();
-            repaintUnit(u);
-        }
-        if (device.announceDeadline != 0) {
-            if (now == 0) now = HighPrecisionTime::ConvertToNanos(HighPrecisionTime::GetTickCount());
-            if (now < device.announceDeadline && !evenUnannounced) continue;
-            device.announceDeadline = 0;
-        }
-        // Hold the port for the flush: a device change may drop the unit's reference meanwhile.
-        const vekmidi::MidiOutputPortPtr port = device.outputPort;
-        if (!port) continue;
-        device.picture.Flush([&port](const protocol::Message& message) { port->SendMessage(message.data(), message.size); });
-    }
+    // A unit that announced itself is shown the host's state read afresh, whole.
+    if (devices.TakeAnnouncements()) refreshPictures();
+    devices.Flush(evenUnannounced);
 }
 
 void MackieControlSurface::sendCommand(std::uint32_t unit, const protocol::Message& message) {
     if (suspended || unit >= devices.size()) return;
     flushUnits(true);
-    const vekmidi::MidiOutputPortPtr port = devices[unit].outputPort;
-    if (port) port->SendMessage(message.data(), message.size);
+    devices.SendNow(unit, message);
 }
 
 void MackieControlSurface::setLed(std::uint32_t unit, std::uint8_t note, std::uint8_t velocity) {
