@@ -147,6 +147,8 @@ private:
     void setLed(std::uint32_t unit, std::uint8_t note, std::uint8_t velocity);
     void setMasterLed(std::uint8_t note, std::uint8_t velocity);
     std::uint16_t faderPositionFor(float decibels) const;
+    // The same, through the fader's last reading.
+    std::uint16_t faderPositionFor(float decibels, FaderReading& last) const;
     void fullRefresh();
     void runUpdateTick(bool readParameters = false);
     void queueMeter(std::uint32_t unit, std::uint8_t channel, float level);
@@ -207,6 +209,7 @@ private:
     JogWheel jog;
     TrackView trackViewMode = TrackView::ChannelNumber;
     std::uint64_t lastMeterTime;
+    FaderReading masterFaderReading;
     Bank bank;
     std::map<std::uint32_t, Assignment> assignments;
     std::atomic<bool> suspended{false};

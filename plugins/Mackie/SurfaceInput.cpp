@@ -183,9 +183,7 @@ void MackieControlSurface::onVPotTurn(std::uint32_t unit, std::uint8_t controlle
     const ParamSet set = activeParamSet();
     const std::uint32_t kind = Kind(set);
     if (!strip.visible) return;
-    auto slots = devices[unit].paramSlots.find(set);
-    if (slots == devices[unit].paramSlots.end()) return;
-    const std::uint32_t index = slots->second.paramIndex[strip.index];
+    const std::uint32_t index = devices[unit].Slots(set).paramIndex[strip.index];
     host.TouchParameter(strip.track, kind, index, true);
     host.NudgeParameter(strip.track, kind, index, delta);
     host.TouchParameter(strip.track, kind, index, false);
@@ -265,13 +263,12 @@ void MackieControlSurface::onVPotPush(std::uint32_t stripIndex, bool pressed) {
     host.SelectTrack(strip.track);
     if (selectedTrack == 0 || !showsParameters()) return;
     if (strip.unit >= devices.size()) return;
-    auto slots = devices[strip.unit].paramSlots.find(set);
-    if (slots == devices[strip.unit].paramSlots.end()) return;
-    std::uint32_t& index = slots->second.paramIndex[strip.index];
+    ParamSlots& slots = devices[strip.unit].Slots(set);
+    std::uint32_t& index = slots.paramIndex[strip.index];
     index = index + 1 >= count ? 0 : index + 1;
     const std::optional<float> value = host.ParameterValue(strip.track, kind, index);
     if (!value) return;
-    slots->second.lastValue[strip.index] = *value;
+    slots.lastValue[strip.index] = *value;
     refreshText();
 }
 

@@ -69,6 +69,14 @@ std::uint16_t MackieControlSurface::faderPositionFor(float decibels) const {
     return static_cast<std::uint16_t>(std::min(position, double{protocol::kFaderMax}));
 }
 
+std::uint16_t MackieControlSurface::faderPositionFor(float decibels, FaderReading& last) const {
+    if (decibels != last.decibels) {
+        last.decibels = decibels;
+        last.position = faderPositionFor(decibels);
+    }
+    return last.position;
+}
+
 void MackieControlSurface::fullRefresh() {
     for (SurfaceDevice& device : devices) device.stripValueMode.fill(trackViewMode);
     bank.Rebuild(host);
@@ -76,7 +84,7 @@ void MackieControlSurface::fullRefresh() {
     // lands there.
     for (std::uint32_t strip = 0; strip < 8 * devices.size(); ++strip) {
         if (bank.Strip(strip).track != 0) continue;
-        for (auto& slots : devices[strip / 8].paramSlots) slots.second.lastValue[strip % 8] = -1.0f;
+        for (ParamSlots& slots : devices[strip / 8].paramSlots) slots.lastValue[strip % 8] = -1.0f;
     }
     for (std::uint32_t u = 0; u < devices.size(); ++u) setMeterModes(u, metersOnLcd);
     setSelectLeds();
@@ -109,7 +117,7 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
         // Without a master track the master fader rests at the bottom, as a strip without one;
         // a volume the host cannot tell reads as 0 dB.
         const OrvexTrackId master = host.MasterTrack();
-        const std::uint16_t masterFaderPosition = master != 0 ? faderPositionFor(host.Volume(master).value_or(0.0f)) : 0;
+        const std::uint16_t masterFaderPosition = master != 0 ? faderPositionFor(host.Volume(master).value_or(0.0f), masterFaderReading) : 0;
         // The V-pots' parameters are read every 20th tick, and at once when the strips change.
         const bool vpotTick = readParameters || tickCount % 20 == 0;
         const ParamSet set = activeParamSet();
@@ -125,7 +133,8 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
 
                 // A strip without a track rests at the bottom.
                 std::uint16_t position = 0;
-                if (visible && track != 0) position = faderPositionFor(host.Volume(track).value_or(0.0f));
+                if (visible && track != 0)
+                    position = faderPositionFor(host.Volume(track).value_or(0.0f), device.faderReadings[c]);
                 if (position != device.picture.Fader(c)) {
                     // Not driven while the user holds it (see UnitState::HoldFader).
                     device.picture.SetFader(c, position);
@@ -133,14 +142,12 @@ void MackieControlSurface::runUpdateTick(bool readParameters) {
                 }
 
                 if (vpotTick && visible) {
-                    auto slots = device.paramSlots.find(set);
-                    if (slots != device.paramSlots.end()) {
-                        const std::optional<float> value = host.ParameterValue(track, kind, slots->second.paramIndex[c]);
-                        if (value && *value != slots->second.lastValue[c]) {
-                            slots->second.lastValue[c] = *value;
-                            drawLowerCell(strip);
-                            setVPotRing(strip);
-                        }
+                    ParamSlots& slots = device.Slots(set);
+                    const std::optional<float> value = host.ParameterValue(track, kind, slots.paramIndex[c]);
+                    if (value && *value != slots.lastValue[c]) {
+                        slots.lastValue[c] = *value;
+                        drawLowerCell(strip);
+                        setVPotRing(strip);
                     }
                 }
 
@@ -171,7 +178,7 @@ void MackieControlSurface::setVPotRing(std::uint32_t strip) {
     const std::uint8_t c = strip % 8;
     std::uint8_t value = 0;
     const bool ringMode = vpotMode != AssignmentMode::Eq;   // the ring is dark in EQ mode
-    const float last = devices[unit].paramSlots[ParamSet::PanPlugIn].lastValue[c];
+    const float last = devices[unit].Slots(ParamSet::PanPlugIn).lastValue[c];
     // A parameter never read (its value still the -1 it starts with) leaves the ring dark.
     if (ringMode && bank.Strip(strip).track != 0 && last >= 0.0f) {
         // Dot mode, one of the 11 LEDs: 0.0 lights the first, 1.0 the last; a host value
@@ -301,9 +308,7 @@ OrvexErr MackieControlSurface::TrackChanged(std::int32_t track, std::int32_t cha
         const std::uint32_t count = host.ParameterCount(track, Kind(ParamSet::PanPlugIn)).value_or(0);
         if (count == 0) return errNone;
         SurfaceDevice& device = devices[strip.unit];
-        auto slots = device.paramSlots.find(ParamSet::PanPlugIn);
-        if (slots == device.paramSlots.end()) return errNone;
-        std::uint32_t& index = slots->second.paramIndex[strip.index];
+        std::uint32_t& index = device.Slots(ParamSet::PanPlugIn).paramIndex[strip.index];
         if (index >= count) index = 0;
         refreshText();
     }

@@ -17,9 +17,9 @@ void MackieControlSurface::drawUpperCell(std::uint32_t strip) {
     if (vpotMode == AssignmentMode::Track) {
         if (ref.visible) text = host.TrackName(ref.track, kCellWidth);
     } else if (showsParameters()) {
-        auto slots = device.paramSlots.find(activeParamSet());
-        if (ref.visible && slots != device.paramSlots.end())
-            text = host.ParameterName(ref.track, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth);
+        if (ref.visible)
+            text = host.ParameterName(ref.track, Kind(activeParamSet()), device.Slots(activeParamSet()).paramIndex[c],
+                                      kCellWidth);
     }
     device.picture.SetLcd(protocol::kLcdUpperLine, CellColumn(c), CellText(text), kCellWidth);
 }
@@ -52,10 +52,8 @@ void MackieControlSurface::drawLowerCell(std::uint32_t strip) {
         } else if (vpotMode == AssignmentMode::Track && device.stripValueMode[c] == TrackView::ChannelNumber) {
             cell = ChannelNumberText(ref.channel);
         } else if (showsParameters()) {
-            auto slots = device.paramSlots.find(activeParamSet());
-            if (slots != device.paramSlots.end())
-                cell = CellText(
-                    host.ParameterValueText(track, Kind(activeParamSet()), slots->second.paramIndex[c], kCellWidth));
+            cell = CellText(host.ParameterValueText(track, Kind(activeParamSet()),
+                                                    device.Slots(activeParamSet()).paramIndex[c], kCellWidth));
         }
     }
     device.picture.SetLcd(protocol::kLcdLowerLine, CellColumn(c), cell, kCellWidth);

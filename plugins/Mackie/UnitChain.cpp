@@ -20,10 +20,7 @@ std::uint64_t NowNanos() {
 
 SurfaceDevice::SurfaceDevice(const DeviceConfig& config)
     : modelId(config.modelId), inputPortId(config.inputPortId), outputPortId(config.outputPortId),
-      picture(config.modelId) {
-    paramSlots.emplace(ParamSet::PanPlugIn, ParamSlots{});
-    paramSlots.emplace(ParamSet::Eq, ParamSlots{});
-}
+      picture(config.modelId) {}
 
 UnitChain::UnitChain(vekmidi::MidiHostPtr host) : midiHost(std::move(host)) {}
 

@@ -10,7 +10,7 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,13 @@ namespace mackiecontroller {
 struct ParamSlots {
     std::array<std::uint32_t, 8> paramIndex{};
     std::array<float, 8> lastValue{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+};
+
+// The last volume read for a fader and the position it gave: the fader law costs a power per
+// conversion, and the tick reads every fader's volume, which rarely changes.
+struct FaderReading {
+    float decibels = std::numeric_limits<float>::quiet_NaN();   // NaN: not read yet
+    std::uint16_t position = 0;
 };
 
 // One unit of the running chain: its ports, its picture and what its strips show.
@@ -51,10 +58,13 @@ struct SurfaceDevice {
                                            TrackView::ChannelNumber, TrackView::ChannelNumber,
                                            TrackView::ChannelNumber, TrackView::ChannelNumber,
                                            TrackView::ChannelNumber, TrackView::ChannelNumber};
-    std::map<ParamSet, ParamSlots> paramSlots;
+    // The two sets the V-pots turn: pan/plug-in, and EQ.
+    std::array<ParamSlots, 2> paramSlots;
+    std::array<FaderReading, 8> faderReadings;
     SysexCollector sysex;
 
     bool IsMaster() const { return IsMasterModel(modelId); }
+    ParamSlots& Slots(ParamSet set) { return paramSlots[set == ParamSet::Eq ? 1 : 0]; }
 };
 
 class UnitChain {
