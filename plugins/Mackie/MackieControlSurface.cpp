@@ -130,7 +130,7 @@ void MackieControlSurface::Disconnect() {
                 for (std::uint8_t j = 0; j < UnitState::kTimeDigits; ++j) picture.SetTimeDigit(j, ' ');
                 for (std::uint8_t c = 0; c < 8; ++c) picture.SetMeterMode(c, protocol::kMeterSignalLed);
             }
-            flushUnits(true);
+            flushUnits(UnitChain::FlushAt::Now);
             for (std::uint32_t u = 0; u < devices.size(); ++u) sendCommand(u, protocol::GoOffline());
         }
         devices.Clear(inputsToClose);
@@ -147,7 +147,7 @@ void MackieControlSurface::Suspend() {
     EntryScope scope(*this);
     // The units go dark before the host stops; their pictures are kept for Resume.
     for (SurfaceDevice& device : devices) device.picture.SetDark(true);
-    flushUnits(true);
+    flushUnits(UnitChain::FlushAt::Now);
     suspended = true;
 }
 
@@ -219,7 +219,7 @@ OrvexErr MackieControlSurface::GetCommandInterface(orvexsdk::ControlSurfaceComma
 
 OrvexErr MackieControlSurface::UpdateTick() {
     if (!active) return errNone;
-    EntryScope scope(*this);
+    EntryScope scope(*this, UnitChain::FlushAt::Tick);
     runUpdateTick();
     return errNone;
 }

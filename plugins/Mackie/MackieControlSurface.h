@@ -140,7 +140,7 @@ private:
     // Handlers and notifications set the units' pictures; the pictures go out only on the
     // host's thread: at the end of every host entry point (EntryScope) and at every tick.
     class EntryScope;
-    void flushUnits(bool evenUnannounced = false);
+    void flushUnits(UnitChain::FlushAt when = UnitChain::FlushAt::EntryPoint);
     // A message that is a command rather than state (go offline): what the picture owes the
     // unit goes first.
     void sendCommand(std::uint32_t unit, const protocol::Message& message);
@@ -220,7 +220,8 @@ private:
 // the call, and on the way out, under the same lock, the flush of what the call changed.
 class MackieControlSurface::EntryScope {
 public:
-    explicit EntryScope(MackieControlSurface& surface) : surface(surface), lock(surface.stateMutex) {}
+    explicit EntryScope(MackieControlSurface& surface, UnitChain::FlushAt when = UnitChain::FlushAt::EntryPoint)
+        : surface(surface), lock(surface.stateMutex), when(when) {}
     ~EntryScope();
     EntryScope(const EntryScope&) = delete;
     EntryScope& operator=(const EntryScope&) = delete;
@@ -228,6 +229,7 @@ public:
 private:
     MackieControlSurface& surface;
     Lock lock;
+    UnitChain::FlushAt when;
 };
 
 } // namespace mackiecontroller

@@ -34,21 +34,22 @@ constexpr double kMeterIntervalMs = 150.0;
 MackieControlSurface::EntryScope::~EntryScope() {
     // A destructor must not throw: the entry point's own guard is outside it.
     try {
-        surface.flushUnits();
+        surface.flushUnits(when);
     } catch (...) {
     }
 }
 
-void MackieControlSurface::flushUnits(bool evenUnannounced) {
+void MackieControlSurface::flushUnits(UnitChain::FlushAt when) {
     if (suspended) return;
-    // A unit that announced itself is shown the host's state read afresh, whole.
-    if (devices.TakeAnnouncements()) refreshPictures();
-    devices.Flush(evenUnannounced);
+    // A unit that announced itself is shown the host's state read afresh, whole, at the tick:
+    // a host tells a new surface its state (track count, bank, transport) before it ticks.
+    if (when != UnitChain::FlushAt::EntryPoint && devices.TakeAnnouncements()) refreshPictures();
+    devices.Flush(when);
 }
 
 void MackieControlSurface::sendCommand(std::uint32_t unit, const protocol::Message& message) {
     if (suspended || unit >= devices.size()) return;
-    flushUnits(true);
+    flushUnits(UnitChain::FlushAt::Now);
     devices.SendNow(unit, message);
 }
 

@@ -157,14 +157,18 @@ bool UnitChain::TakeAnnouncements() {
     return true;
 }
 
-void UnitChain::Flush(bool evenUnannounced) {
+void UnitChain::Flush(FlushAt when) {
     std::uint64_t now = 0;   // read once, when a unit waits for its announcement
     for (SurfaceDevice& unit : units) {
         // The idle tick's case: nothing changed and nothing is waited for.
-        if (unit.announceDeadline == 0 && !unit.picture.Dirty()) continue;
+        if (unit.announceDeadline == 0 && !unit.repaintWanted && !unit.picture.Dirty()) continue;
+        if (unit.repaintWanted && when == FlushAt::EntryPoint) continue;
         if (unit.announceDeadline != 0) {
-            if (now == 0) now = NowNanos();
-            if (now < unit.announceDeadline && !evenUnannounced) continue;
+            if (when == FlushAt::EntryPoint) continue;
+            if (when == FlushAt::Tick) {
+                if (now == 0) now = NowNanos();
+                if (now < unit.announceDeadline) continue;
+            }
             unit.announceDeadline = 0;
         }
         // Hold the port for the flush: a device change may drop the unit's reference meanwhile.

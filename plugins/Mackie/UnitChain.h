@@ -103,6 +103,11 @@ public:
     void Release();
 
     // ---- the wire
+    // When a flush runs, and so what it does with units that wait for their paint (ports
+    // just opened, or announced): at the end of a host entry point they are left alone; at the
+    // host's tick those whose wait is over are painted; Now paints them all (before a
+    // command, going dark, going offline).
+    enum class FlushAt { EntryPoint, Tick, Now };
     // The unit announced itself; it is repainted whole at the next flush.
     void Announced(std::uint32_t unit) {
         units[unit].repaintWanted = true;
@@ -111,9 +116,9 @@ public:
     // Units that announced themselves since the last call are marked unsent, their announce
     // wait over; true when there were any (the caller then reads the host's state again).
     bool TakeAnnouncements();
-    // Sends each unit what its picture owes it. A unit whose ports just opened is left until it
-    // announces itself or its wait is over, unless `evenUnannounced`.
-    void Flush(bool evenUnannounced);
+    // Sends each unit what its picture owes it, but for units that wait for their paint (see
+    // FlushAt).
+    void Flush(FlushAt when);
     // A message straight to the unit's output (call Flush first, for the order).
     void SendNow(std::uint32_t unit, const protocol::Message& message);
 

@@ -201,6 +201,30 @@ TEST_F(Lifecycle, HostChangesDuringSuspendShowAfterResume) {
     EXPECT_EQ("001020305 ", unit.TimeDisplay());
 }
 
+// A host tells a new surface its state (track count first) between creating it and its first
+// tick. A unit that announced itself as its ports opened is painted at that tick, once, with
+// the whole mix: the cable never carries a paint of the empty bank first.
+TEST(ConfigureOutput, AUnitThatAnnouncedItselfAtOnceIsPaintedOnceAtTheFirstTickWithWhatTheHostToldMeanwhile) {
+    Rig rig;
+    EmulatedUnit& master = rig.AddUnit(kModelMackieControl);
+    rig.AddTracks(8);
+    ASSERT_EQ(errNone, rig.Plugin().SetSettingsText(rig.Instance(), Rig::PortSettings({&master})));
+    rig.CreateSurface();
+    master.Send(master.Emulator().ConnectionMessage());
+    rig.Host().QueueCurrentState();
+    rig.Pump();
+    std::size_t beforeTick = 0;
+    for (const Bytes& m : master.TakeReceived())
+        if (m[0] != 0xF0 || m[1] != 0x7E) ++beforeTick;   // the identity request aside
+    EXPECT_EQ(0u, beforeTick) << "painted before the host's first tick\n" << master.Render();
+    rig.Tick();
+    std::size_t lcdWrites = 0;
+    for (const Bytes& m : master.TakeReceived())
+        if (m.size() > 6 && m[0] == 0xF0 && m[5] == 0x12) ++lcdWrites;
+    EXPECT_EQ(2u, lcdWrites) << "one write for each line\n" << master.Render();
+    EXPECT_EQ("Track ", master.LcdCell(0, 7).substr(0, 6)) << master.Render();
+}
+
 // A unit that was switched off and on again shows nothing of ours; its connection message
 // must bring back everything from the resend alone.
 TEST_F(Lifecycle, AMasterThatAnnouncesItselfIsSentItsWholePicture) {
