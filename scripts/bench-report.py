@@ -298,6 +298,19 @@ def wire_section(wire_path, no_wire):
     for u in units:
         for text, met in wire_verdicts(u):
             lines.append(f"| {u.get('unit')} | {text} | {'met' if met else 'not yet'} |")
+    rest = [(u.get("unit"), part_unchanged(u, "rest")) for u in units]
+    if any(u.get("unchanged_percent", 0.0) > UNCHANGED_TARGET_PERCENT for u in units) and all(
+            share is not None for _, share in rest):
+        shares = ", ".join(f"unit {unit} {share:.1f} %" for unit, share in rest)
+        lines += [
+            "",
+            "Where more bytes change nothing, they are in the first paints. A unit that comes online is sent its "
+            "whole picture, because what it shows then is unknown: at the start it may still show an earlier "
+            "session, a pulled cable may have hidden a power cycle, and a suspended surface hears nothing from its "
+            "units. To a unit that shows little (a fresh emulated unit, or one that kept what it was sent), most of "
+            "that paint (LEDs off, dark rings, faders where they are) changes nothing. Outside the first paints: "
+            f"{shares}.",
+        ]
     lines.append("")
     return lines
 
