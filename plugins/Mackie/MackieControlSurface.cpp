@@ -152,15 +152,22 @@ void MackieControlSurface::Suspend() {
 }
 
 void MackieControlSurface::Resume() {
+    UnitChain::InputPorts inputsToClose;
+    UnitChain::InputPorts inputsToListenTo;
     {
         EntryScope scope(*this);
         suspended = false;
+        // Units plugged in or pulled out while suspended are opened or closed now: the device
+        // change that told of it was not acted on, and no other may come.
+        devices.OnPortListChanged(inputsToClose, inputsToListenTo);
         // What the host changed meanwhile is read again; the units may have been switched
         // off meanwhile, so each is sent everything.
         for (SurfaceDevice& device : devices) device.picture.SetDark(false);
         refreshPictures();
         for (std::uint32_t u = 0; u < devices.size(); ++u) repaintUnit(u);
     }
+    UnitChain::CloseInputs(inputsToClose, this);
+    UnitChain::ListenTo(inputsToListenTo, this);
     active = true;
 }
 

@@ -227,7 +227,7 @@ TEST(ChainLifecycle, AUnitRepluggedBeforeTheHostSawItGoIsOpenedAgain) {
     EXPECT_EQ(Lines({"mixer.SetVolume(track=10, dB=15)"}), Lines(studio.TakeActions()));
 }
 
-TEST(ChainLifecycle, DeviceChangesWhileSuspendedArePickedUpByTheNextChangeAfterResume) {
+TEST(ChainLifecycle, DeviceChangesWhileSuspendedArePickedUpAtResume) {
     Studio studio;
     EmulatedUnit& unit = studio.Unit(0);
     unit.Unplug();
@@ -239,16 +239,27 @@ TEST(ChainLifecycle, DeviceChangesWhileSuspendedArePickedUpByTheNextChangeAfterR
     studio.rig.Pump();
     EXPECT_FALSE(unit.InputOpen());
     EXPECT_FALSE(unit.OutputOpen());
-    ASSERT_EQ(errNone, studio.rig.Plugin().Resume(studio.rig.Instance()));
-    EXPECT_FALSE(unit.OutputOpen()) << "nothing changed since the resume";
     studio.Quiet();
-
-    studio.rig.AddUnit(kModelMackieControlXT);   // any device change
-    studio.rig.Pump();
+    ASSERT_EQ(errNone, studio.rig.Plugin().Resume(studio.rig.Instance()));
+    // No further device change comes: the unit is back at once, greeted and, once it had
+    // its time to announce itself, painted.
     EXPECT_TRUE(unit.InputOpen() && unit.OutputOpen());
     EXPECT_EQ(0u, IndexOf(unit.TakeReceived(), kIdentityRequest));
+    unit.Send(unit.Emulator().ConnectionMessage());
+    studio.rig.Tick();
+    EXPECT_EQ("Track ", unit.LcdCell(0, 0).substr(0, 6)) << unit.Render();
+    studio.TakeActions();   // the paint's reads
     unit.Click(note::kStop);
     EXPECT_EQ(Lines({"transport.Stop()"}), Lines(studio.TakeActions()));
+
+    // Pulled out while suspended: closed at resume.
+    ASSERT_EQ(errNone, studio.rig.Plugin().Suspend(studio.rig.Instance()));
+    unit.Unplug();
+    studio.rig.Pump();
+    ASSERT_EQ(errNone, studio.rig.Plugin().Resume(studio.rig.Instance()));
+    unit.Plug();
+    studio.rig.Pump();
+    EXPECT_TRUE(unit.InputOpen() && unit.OutputOpen()) << "closed at resume, so opened again when it came back";
 }
 
 } // namespace
