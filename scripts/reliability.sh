@@ -39,7 +39,7 @@ echo "== stress under ThreadSanitizer, $stress_repeats runs"
 bash scripts/build.sh tsan
 start=$(date +%s)
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" MACKIE_STRESS_REPORT="$out/stress.tsv" \
-  bash scripts/no-aslr.sh build-tsan/tests/engine_concurrency/engine_concurrency_tests --gtest_filter='*Keys*' \
+  build-tsan/tests/engine_concurrency/engine_concurrency_tests --gtest_filter='*Keys*' \
   --gtest_repeat="$stress_repeats" >"$out/stress.log" 2>&1 || failed=1
 echo "seconds=$(( $(date +%s) - start )) repeats=$stress_repeats" >"$out/stress.result"
 

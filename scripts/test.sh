@@ -20,7 +20,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== TSan (concurrency tests)"
 bash scripts/build.sh tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  bash scripts/no-aslr.sh ctest --test-dir build-tsan --output-on-failure -j2 -L concurrency
+  ctest --test-dir build-tsan --output-on-failure -j2 -L concurrency
 
 echo "== Fuzzing (each target briefly; scripts/reliability.sh runs them long)"
 bash scripts/fuzz.sh --seconds 45
