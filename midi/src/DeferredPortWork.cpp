@@ -12,6 +12,14 @@ namespace vekmidi {
 
 namespace {
 
+// Initial-exec where the platform has it (ELF): the plug-in is loaded with dlopen, so a plain
+// thread_local would go through __tls_get_addr on every input message; this is a fixed offset
+// from the thread pointer. It also keeps GCC 12's ThreadSanitizer off its __tls_get_addr
+// interceptor, which on a new driver thread's first use of a dlopen'ed module's TLS now and
+// then resets a huge bogus shadow range and dies ("failed to allocate 0x1ed4ffffff000 bytes").
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
 thread_local int tCallbackDepth = 0;
 
 // Ports with owed work; each entry holds a handle, so a port is never freed while its device
