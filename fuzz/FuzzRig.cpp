@@ -21,14 +21,11 @@ std::u16string Decimal(std::uint32_t value) {
 std::u16string TrackName(int index) { return u"Track " + Decimal(static_cast<std::uint32_t>(index + 1)); }
 
 // Findings already reported and left to the engine's owners, so that the fuzzers look past
-// them for new ones. The engine gives every unit the master fader position, extenders
-// included (on purpose, its comment says), which an extender has no fader for; and it says
-// goodbye to every unit with the Mackie Control's go-offline message, which an extender takes
-// all the same.
+// them for new ones. The engine says goodbye to every unit with the Mackie Control's
+// go-offline message, which an extender takes all the same.
 bool IsKnownFinding(const std::string& problem) {
-    return problem.find("master fader message to an extender") != std::string::npos ||
-           (problem.find("0F 7F F7: sysex for model 0x14") != std::string::npos &&
-            problem.find("taken as go offline") != std::string::npos);
+    return problem.find("0F 7F F7: sysex for model 0x14") != std::string::npos &&
+           problem.find("taken as go offline") != std::string::npos;
 }
 
 // Settings or a user may give a port another unit type than the unit on it has (or a type byte

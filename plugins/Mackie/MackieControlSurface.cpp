@@ -41,7 +41,12 @@ MackieControlSurface::MackieControlSurface(std::uint32_t hostKind, const OrvexBa
 }
 
 MackieControlSurface::~MackieControlSurface() {
-    Disconnect();
+    // A destructor must not throw. Disconnect fails only when memory runs out half-way; the
+    // units it did not finish with are released below, their ports closing without a farewell.
+    try {
+        Disconnect();
+    } catch (...) {
+    }
     // The MIDI host may outlive us through an enumerator handle; it must not call back.
     if (devices.MidiHost()) devices.MidiHost()->SetDeviceChangeCallback(boost::function<void()>());
     {

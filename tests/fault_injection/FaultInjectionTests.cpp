@@ -40,6 +40,8 @@ namespace {
 std::atomic<bool> sCountAllocations{false};
 std::atomic<std::uint64_t> sAllocations{0};
 std::atomic<std::uint64_t> sFailAllocation{0};
+// Out of memory: every allocation from sFailAllocation on fails, not that one alone.
+std::atomic<bool> sFailFromThereOn{false};
 std::atomic<const void*> sPluginBase{nullptr};
 std::atomic<const void*> sFailedCaller{nullptr};
 // The caller of every counted allocation of the reference run (no allocation while recording).
@@ -61,7 +63,8 @@ void* Allocate(std::size_t size, const void* caller) {
     if (sCountAllocations.load(std::memory_order_relaxed) && FromPlugin(caller)) {
         const std::uint64_t number = sAllocations.fetch_add(1) + 1;
         if (sRecordCallers.load(std::memory_order_relaxed) && number <= kMaxRecorded) sCallers[number - 1] = caller;
-        if (number == sFailAllocation.load()) {
+        const std::uint64_t fail = sFailAllocation.load();
+        if (number == fail || (fail != 0 && number > fail && sFailFromThereOn.load())) {
             sFailedCaller = caller;
             throw std::bad_alloc();
         }
@@ -123,9 +126,8 @@ std::string Devcnt(const std::u16string& text) {
 
 // Findings left to the engine's owners (see fuzz/FuzzRig.cpp): not what this sweep looks for.
 bool IsKnownFinding(const std::string& problem) {
-    return problem.find("master fader message to an extender") != std::string::npos ||
-           (problem.find("0F 7F F7: sysex for model 0x14") != std::string::npos &&
-            problem.find("taken as go offline") != std::string::npos);
+    return problem.find("0F 7F F7: sysex for model 0x14") != std::string::npos &&
+           problem.find("taken as go offline") != std::string::npos;
 }
 
 struct Outcome {
@@ -211,6 +213,34 @@ public:
         if (!master->InputOpen() || !extender->OutputOpen()) left("a unit is not open afterwards");
         rig.Plugin().DisposeSurface(rig.Instance());
         return outcome;
+    }
+
+    // The chain running, then the host disposes of the surface while every allocation of the
+    // plug-in fails (out of memory). What that leaves behind.
+    std::vector<std::string> DisposeOutOfMemory() {
+        std::vector<std::string> left;
+        if (rig.Plugin().SetSettingsText(rig.Instance(), Rig::PortSettings({master, extender})) != errNone ||
+            rig.Plugin().CreateSurface(rig.Instance()).result != errNone)
+            return {"no surface to start with"};
+        rig.Host().QueueCurrentState();
+        rig.Pump();
+        Ticks(2);
+        sAllocations = 0;
+        sFailAllocation = 1;
+        sFailFromThereOn = true;
+        sCountAllocations = true;
+        rig.Plugin().DisposeSurface(rig.Instance());
+        sCountAllocations = false;
+        sFailFromThereOn = false;
+        sFailAllocation = 0;
+        rig.Plugin().GetSettingsText(rig.Instance());   // a host call after: whatever was owed is done
+        for (EmulatedUnit* unit : {master, extender})
+            if (win32stub::IsInputOpen(unit->InputDevice()) || win32stub::IsOutputOpen(unit->OutputDevice()))
+                left.push_back("a device open after the surface went");
+        if (rig.Host().OutstandingTotal() != 2)
+            left.push_back(std::to_string(rig.Host().OutstandingTotal() - 2) + " suite acquisitions");
+        for (const std::string& misuse : rig.Host().Misuses()) left.push_back("host misuse: " + misuse);
+        return left;
     }
 
 private:
@@ -353,6 +383,16 @@ TEST_F(FaultInjection, EachHostStringThatCannotBeMadeLeavesNothingBehind) {
 
 TEST_F(FaultInjection, EachAllocationOfThePluginFailingInTurnLeavesNothingBehind) {
     Sweep(Kind::Allocation, counts.sites[Kind::Allocation]);
+}
+
+// Not one failure but all of them: the surface's farewell to its units fails half-way, and its
+// destruction must neither end the process nor leave a device open.
+TEST(OutOfMemory, DisposingTheSurfaceWhileEveryAllocationOfThePluginFailsLeavesNothingBehind) {
+    Scenario scenario;
+    const std::vector<std::string> left = scenario.DisposeOutOfMemory();
+    std::string text;
+    for (const std::string& what : left) text += what + "\n";
+    EXPECT_TRUE(left.empty()) << text;
 }
 
 } // namespace
