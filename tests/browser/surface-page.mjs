@@ -169,6 +169,23 @@ async function run(page, server) {
     document.querySelector('.unit[data-unit="0"] .time').dataset.text !== t, t2);
   ok(`Play lit, the host plays, the time display counts ('${timeBefore}' -> '${t1}' -> '${t2}')`);
 
+  // A V-pot's push in pan mode: the strip's upper cell goes from one parameter's name to the
+  // next. Then back to track mode.
+  await page.locator(`${unitSel(0)} button[data-note="42"]`).click();
+  await until(page, "the pan assignment lit", () =>
+    document.querySelector('.unit[data-unit="0"] button[data-note="42"]').dataset.led === "on");
+  const knob = page.locator(`${unitSel(0)} .strip[data-strip="0"] .vpot .knob`);
+  const firstParameter = (await lcdCell(page, 0, 0, 0)).trim();
+  await knob.click();
+  await until(page, "the next parameter's name after the push", (name) =>
+    document.querySelector('.unit[data-unit="0"] .lcd-upper .cell[data-strip="0"]').textContent.trim() !== name,
+  firstParameter);
+  const nextParameter = (await lcdCell(page, 0, 0, 0)).trim();
+  await page.locator(`${unitSel(0)} button[data-note="40"]`).click();
+  await until(page, "the track assignment lit again", () =>
+    document.querySelector('.unit[data-unit="0"] button[data-note="40"]').dataset.led === "on");
+  ok(`V-pot 1 pushed in pan mode: '${firstParameter}' -> '${nextParameter}'`);
+
   // Unplug the XT, then plug it back in: it goes, comes back online and shows the names.
   const plug = page.locator(`${unitSel(1)} .plug-button`);
   await plug.click();

@@ -99,6 +99,27 @@ function makeVPot(parent, unit, strip) {
     turn(event.deltaY < 0 ? 1 : -1);
   }, { passive: false });
   dragTicks(svg, 8, turn);
+  // The knob's cap is its push switch, a key like the others: pressed on mouse down, released
+  // on up. A drag that starts on the ring around it turns the knob.
+  const note = NOTE.vpotPress + strip;
+  knob.dataset.note = String(note);
+  let held = false;
+  knob.addEventListener("pointerdown", (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    knob.setPointerCapture(event.pointerId);
+    held = true;
+    knob.classList.add("pressed");
+    send({ type: "press", unit, note });
+  });
+  const release = () => {
+    if (!held) return;
+    held = false;
+    knob.classList.remove("pressed");
+    send({ type: "release", unit, note });
+  };
+  knob.addEventListener("pointerup", release);
+  knob.addEventListener("pointercancel", release);
   return { leds, centre };
 }
 
