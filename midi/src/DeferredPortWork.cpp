@@ -27,6 +27,10 @@ thread_local int tCallbackDepth = 0;
 std::mutex sDeferredLock;
 std::vector<MidiInputPortPtr> sDeferredPorts;
 std::atomic<bool> sAnyDeferred{false};
+// Hosts with owed work, by address: each takes itself off in its destructor, under
+// sHostLock, which FinishDeferredPortWork holds while it works on them.
+std::mutex sHostLock;
+std::vector<MidiHost*> sDeferredHosts;
 // One finisher at a time: a second caller would find the list empty and let its client free
 // what the first is still closing.
 std::mutex sFinishLock;
@@ -45,10 +49,28 @@ void DeferPortWork(MidiInputPortPtr port) {
   sAnyDeferred.store(true, std::memory_order_release);
 }
 
+void DeferHostWork(MidiHost* host) {
+  std::lock_guard<std::mutex> lock(sHostLock);
+  if (std::find(sDeferredHosts.begin(), sDeferredHosts.end(), host) == sDeferredHosts.end())
+    sDeferredHosts.push_back(host);
+  sAnyDeferred.store(true, std::memory_order_release);
+}
+
+void CancelHostWork(MidiHost* host) {
+  std::lock_guard<std::mutex> lock(sHostLock);
+  std::erase(sDeferredHosts, host);
+}
+
 bool FinishDeferredPortWork() {
   if (!sAnyDeferred.load(std::memory_order_acquire)) return false;
   if (InInputCallback()) return true;
   std::lock_guard<std::mutex> serial(sFinishLock);
+  {
+    // Before the ports: a host's work is quick and waits for nothing.
+    std::lock_guard<std::mutex> lock(sHostLock);
+    for (MidiHost* host : sDeferredHosts) host->FinishDeferredWork();
+    sDeferredHosts.clear();
+  }
   std::vector<MidiInputPortPtr> ports;
   {
     std::lock_guard<std::mutex> lock(sDeferredLock);
@@ -58,6 +80,11 @@ bool FinishDeferredPortWork() {
   // A port whose close is refused again puts itself back on the list.
   for (MidiInputPortPtr& port : ports) port->FinishDeferredWork();
   ports.clear();
+  if (!sAnyDeferred.load(std::memory_order_acquire)) {
+    // A host deferred meanwhile set the flag as well; keep it for that host.
+    std::lock_guard<std::mutex> lock(sHostLock);
+    if (!sDeferredHosts.empty()) sAnyDeferred.store(true, std::memory_order_release);
+  }
   return sAnyDeferred.load(std::memory_order_acquire);
 }
 

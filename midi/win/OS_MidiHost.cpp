@@ -67,7 +67,21 @@ void WindowGone() {
 }  // namespace
 
 OS_MidiHost::OS_MidiHost() {
-  const ATOM windowClass = AcquireWindowClass(&OS_MidiHost::WindowProc);
+  windowClass = AcquireWindowClass(&OS_MidiHost::WindowProc);
+  // Inside an input callback this is the driver's thread, which never dispatches window
+  // messages: the window is made on the thread of the client's next host call.
+  if (InInputCallback()) {
+    DeferHostWork(this);
+    return;
+  }
+  MakeWindow();
+}
+
+void OS_MidiHost::FinishDeferredWork() {
+  if (window == nullptr) MakeWindow();
+}
+
+void OS_MidiHost::MakeWindow() {
   // A message-only window (parent HWND_MESSAGE): never shown, but it receives the device
   // notifications it registers for.
   window = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(windowClass)), nullptr,
@@ -85,6 +99,7 @@ OS_MidiHost::OS_MidiHost() {
 }
 
 OS_MidiHost::~OS_MidiHost() {
+  CancelHostWork(this);
   if (notification != nullptr) UnregisterDeviceNotification(notification);
   if (window != nullptr) {
     // From now on the window reaches no host, whichever thread destroys it.

@@ -3,7 +3,7 @@
 // or replaces it. Nothing in the plug-in API forbids such a host; the driver refuses to close
 // an input from its own callback. Every time: the units' devices are closed once the callback
 // has returned and the host calls again, no port is freed while its device may still call it
-// (the sanitizer builds catch that), and what the host did last works.
+// (the sanitizer builds catch that), and what the host did last works, hot-plug included.
 #include <functional>
 #include <string>
 
@@ -74,6 +74,17 @@ TEST_P(HostReentry, ASurfaceChangedFromInsideItsOwnKeyClosesItsPortsOnTheNextHos
         extender.Click(0x10);   // a rec-arm key
     }
     EXPECT_EQ(before + (c.surfaceAfterwards ? 3 : 0), UndoRuns(rig));
+
+    // The surface running now hears device changes on the host's thread, even one made inside
+    // the callback: a unit pulled out and plugged back in is opened again.
+    if (c.surfaceAfterwards) {
+        master.Unplug();
+        rig.Pump();
+        EXPECT_FALSE(master.InputOpen()) << "the master pulled out";
+        master.Plug();
+        rig.Pump();
+        EXPECT_TRUE(master.InputOpen() && master.OutputOpen()) << "the master plugged back in";
+    }
 
     rig.Plugin().DisposeSurface(rig.Instance());
     ASSERT_EQ(errNone, rig.Plugin().GetSettingsText(rig.Instance()).result);

@@ -9,8 +9,9 @@
 namespace vekmidi {
 
 // One client's use of the platform's MIDI system. The platform host calls NotifyDeviceChange
-// on the thread that created it, from that thread's message dispatch, whenever devices may
-// have come or gone; the host is destroyed on that thread too.
+// on the thread that created it (for a host created inside an input callback: the thread that
+// did its deferred work, see DeferHostWork), from that thread's message dispatch, whenever
+// devices may have come or gone.
 class MidiHost : public vekcore::utility::RefCountedObject {
  public:
   ~MidiHost() override;
@@ -19,6 +20,9 @@ class MidiHost : public vekcore::utility::RefCountedObject {
   void SetDeviceChangeCallback(boost::function<void()> callback);
   // Calls the stored callback; does nothing without one.
   void NotifyDeviceChange();
+  // What the platform host deferred (see DeferHostWork), on the thread that should own its
+  // notifications.
+  virtual void FinishDeferredWork() {}
 
  protected:
   MidiHost();

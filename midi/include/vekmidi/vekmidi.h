@@ -50,6 +50,14 @@ class InputCallbackScope {
 // Keeps the port (and a handle to it) until FinishDeferredPortWork calls its FinishDeferredWork.
 void DeferPortWork(MidiInputPortPtr port);
 
+// A MIDI host made inside an input callback (a host that replaces the surface from a key's
+// command) cannot set up its device notifications there: they come to the thread that sets
+// them up, and the driver's thread never dispatches them. Such a host defers that work to
+// FinishDeferredPortWork, on the thread of its client's next host call; a host going away
+// before then takes its work back (CancelHostWork, from its destructor).
+void DeferHostWork(MidiHost* host);
+void CancelHostWork(MidiHost* host);
+
 }  // namespace vekmidi
 
 #endif
