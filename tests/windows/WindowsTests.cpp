@@ -246,6 +246,37 @@ TEST_F(WindowsChain, ASurfaceDisposedFromInsideItsOwnKeyClosesItsDevicesAtTheNex
     EXPECT_TRUE(rig.Host().Misuses().empty());
 }
 
+// The same host replaces the surface in the command: the new surface is made on the driver's
+// thread, which never dispatches window messages. Its notification window is made at the
+// host's next call, on the host's thread, so a unit plugged in again is still opened.
+TEST_F(WindowsChain, ASurfaceReplacedFromInsideItsOwnKeyHearsDeviceChangesOnTheHostsThread) {
+    constexpr std::uint8_t kTrim = 0x4C;   // runs a host command by default
+    bool replaced = false;
+    rig.Host().SetCommandHandler([&](const std::u16string&, const std::u16string&) {
+        if (replaced) return;
+        replaced = true;
+        rig.Plugin().DisposeSurface(rig.Instance());
+        rig.Plugin().CreateSurface(rig.Instance());
+    });
+    master->Press(kTrim);
+    ASSERT_TRUE(replaced);
+    rig.Host().SetCommandHandler(nullptr);
+    master->Release(kTrim);
+
+    ASSERT_EQ(errNone, rig.Plugin().GetSettingsText(rig.Instance()).result);
+    Settle();
+    const HWND window = NotificationWindow();
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(GetCurrentThreadId(), GetWindowThreadProcessId(window, nullptr)) << "made on the host's thread";
+    ASSERT_TRUE(extender->InputOpen());
+    extender->Unplug();
+    rig.Pump();
+    EXPECT_FALSE(extender->OutputOpen());
+    extender->Plug();
+    rig.Pump();
+    EXPECT_TRUE(extender->InputOpen() && extender->OutputOpen()) << "the replugged unit is opened again";
+}
+
 // Nothing says DisposeSurface comes on the thread that created the surface. Its window is
 // destroyed by its own thread, and a surface created afterwards still hears of a unit that is
 // plugged in again.
