@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,22 @@ protected:
         }
     }
 
+    // A host that runs a key's command at once, on the driver's thread: the master's Trim key
+    // (a host command by default) runs `inCommand` there, once.
+    void PressTrimWhoseCommandDoes(const std::function<void()>& inCommand) {
+        bool ran = false;
+        rig.Host().SetCommandHandler([&](const std::u16string&, const std::u16string&) {
+            if (ran) return;
+            ran = true;
+            inCommand();
+        });
+        master->Press(kTrim);
+        ASSERT_TRUE(ran);
+        rig.Host().SetCommandHandler(nullptr);
+        master->Release(kTrim);
+    }
+
+    static constexpr std::uint8_t kTrim = 0x4C;
     Rig rig;
     EmulatedUnit* master = nullptr;
     EmulatedUnit* extender = nullptr;
@@ -221,17 +238,7 @@ TEST_F(WindowsChain, DisposingSaysGoodbyeClosesEveryDeviceAndLeavesNoWindowOrWin
 // in it: WinMM refuses to close an input from its own callback, so the devices close at the
 // host's next call, and the unit's further input reaches nothing.
 TEST_F(WindowsChain, ASurfaceDisposedFromInsideItsOwnKeyClosesItsDevicesAtTheNextHostCall) {
-    constexpr std::uint8_t kTrim = 0x4C;   // runs a host command by default
-    bool disposed = false;
-    rig.Host().SetCommandHandler([&](const std::u16string&, const std::u16string&) {
-        if (disposed) return;
-        disposed = true;
-        rig.Plugin().DisposeSurface(rig.Instance());
-    });
-    master->Press(kTrim);
-    ASSERT_TRUE(disposed);
-    rig.Host().SetCommandHandler(nullptr);
-    master->Release(kTrim);
+    PressTrimWhoseCommandDoes([this] { rig.Plugin().DisposeSurface(rig.Instance()); });
     const std::size_t commands = rig.Session().CommandsRun().size();
 
     ASSERT_EQ(errNone, rig.Plugin().GetSettingsText(rig.Instance()).result);
@@ -250,18 +257,10 @@ TEST_F(WindowsChain, ASurfaceDisposedFromInsideItsOwnKeyClosesItsDevicesAtTheNex
 // thread, which never dispatches window messages. Its notification window is made at the
 // host's next call, on the host's thread, so a unit plugged in again is still opened.
 TEST_F(WindowsChain, ASurfaceReplacedFromInsideItsOwnKeyHearsDeviceChangesOnTheHostsThread) {
-    constexpr std::uint8_t kTrim = 0x4C;   // runs a host command by default
-    bool replaced = false;
-    rig.Host().SetCommandHandler([&](const std::u16string&, const std::u16string&) {
-        if (replaced) return;
-        replaced = true;
+    PressTrimWhoseCommandDoes([this] {
         rig.Plugin().DisposeSurface(rig.Instance());
         rig.Plugin().CreateSurface(rig.Instance());
     });
-    master->Press(kTrim);
-    ASSERT_TRUE(replaced);
-    rig.Host().SetCommandHandler(nullptr);
-    master->Release(kTrim);
 
     ASSERT_EQ(errNone, rig.Plugin().GetSettingsText(rig.Instance()).result);
     Settle();
