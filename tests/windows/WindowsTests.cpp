@@ -90,6 +90,18 @@ protected:
         master->Release(kTrim);
     }
 
+    // The surface hears device changes on the host's thread: the extender pulled out is
+    // closed, plugged back in opened again.
+    void ExpectTheExtenderOpenedAgainWhenReplugged() {
+        ASSERT_TRUE(extender->InputOpen());
+        extender->Unplug();
+        rig.Pump();
+        EXPECT_FALSE(extender->OutputOpen());
+        extender->Plug();
+        rig.Pump();
+        EXPECT_TRUE(extender->InputOpen() && extender->OutputOpen()) << "the replugged unit is opened again";
+    }
+
     static constexpr std::uint8_t kTrim = 0x4C;
     Rig rig;
     EmulatedUnit* master = nullptr;
@@ -267,13 +279,7 @@ TEST_F(WindowsChain, ASurfaceReplacedFromInsideItsOwnKeyHearsDeviceChangesOnTheH
     const HWND window = NotificationWindow();
     ASSERT_NE(nullptr, window);
     EXPECT_EQ(GetCurrentThreadId(), GetWindowThreadProcessId(window, nullptr)) << "made on the host's thread";
-    ASSERT_TRUE(extender->InputOpen());
-    extender->Unplug();
-    rig.Pump();
-    EXPECT_FALSE(extender->OutputOpen());
-    extender->Plug();
-    rig.Pump();
-    EXPECT_TRUE(extender->InputOpen() && extender->OutputOpen()) << "the replugged unit is opened again";
+    ExpectTheExtenderOpenedAgainWhenReplugged();
 }
 
 // Nothing says DisposeSurface comes on the thread that created the surface. Its window is
@@ -287,13 +293,7 @@ TEST_F(WindowsChain, ASurfaceDisposedOnAnotherThreadLeavesTheNextSurfaceItsDevic
     rig.CreateSurface();
     ASSERT_NE(nullptr, NotificationWindow());
     Settle();
-    ASSERT_TRUE(extender->InputOpen());
-    extender->Unplug();
-    rig.Pump();
-    EXPECT_FALSE(extender->OutputOpen());
-    extender->Plug();
-    rig.Pump();
-    EXPECT_TRUE(extender->InputOpen() && extender->OutputOpen()) << "the replugged unit is opened again";
+    ExpectTheExtenderOpenedAgainWhenReplugged();
 }
 
 }  // namespace
