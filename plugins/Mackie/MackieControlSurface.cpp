@@ -6,7 +6,9 @@
 //   entries), Configure, Disconnect, Suspend and Resume; the device-notification window's thread
 //   (the thread that created the surface, pumping its messages) calls onPortListChanged. Each of
 //   these entry points takes `stateMutex` for its whole work (EntryScope where the units' pictures
-//   may change, flushing them on the way out). Nothing below an entry point takes it.
+//   may change, flushing them on the way out). Nothing below an entry point takes it. A unit
+//   that came online is painted whole at UpdateTick only: a host tells a new surface its state
+//   between creating it and ticking it.
 // - MIDI drivers' threads deliver the units' input to OnMidiMessage, which takes `stateMutex` for
 //   the dispatch. Its handlers call the host and set the units' pictures; they never send: the
 //   next tick or entry point on a host thread sends what they changed.
