@@ -168,17 +168,19 @@ def main():
     w("- fault injection (WinMM): a refused `midiOutClose` was forgotten and left the device open; it is retried "
       "after a reset, and a close still refused keeps the handle;")
     w("- fault injection (allocations): a disconnect that failed half-way made `DisposeSurface` fail and left the "
-      "surface, its suite acquisitions and an open device behind; the surface now goes whatever happens on the way.\n")
+      "surface, its suite acquisitions and an open device behind; the surface now goes whatever happens on the way;")
+    w("- out of memory for the whole of a dispose (a test that fails every allocation of the plug-in from the dispose "
+      "on): the surface's destructor disconnected again and its second failure ended the process; the destructor "
+      "now catches it and the units' ports close as they are released.\n")
+    w("Fixed after these were first found, by the engine's owners: extenders are no longer sent the master fader's "
+      "position, which they have no fader for.\n")
     w("Left to the engine's owners (the fuzz oracles look past them, see `fuzz/FuzzRig.cpp`):\n")
-    w("- the master fader position is sent to extenders too (which have no master fader), and every unit is sent "
-      "the Mackie Control's go-offline message whatever its model; both are deliberate in the engine and rejected "
-      "by the unit emulator;")
+    w("- every unit is sent the Mackie Control's go-offline message whatever its model; this is deliberate in the "
+      "engine and rejected by the unit emulator;")
     w("- an assignment whose context or command holds an unpaired UTF-16 surrogate is accepted, but the settings "
-      "text (UTF-8) brings it back as U+FFFD: the key's assignment changes on save and reload "
-      "(`fuzz/corpus/assignments/lone-surrogate`; the assignments fuzzer found it, and its figures above are of "
-      "a run with its model aware of it);")
-    w("- the engine's destructor disconnects, which can throw (an allocation) inside a destructor; the module now "
-      "disconnects first and catches, but a second failure there would end the process.\n")
+      "text (UTF-8, written and read by the host's library) brings it back as U+FFFD: the key's assignment changes "
+      "on save and reload (`fuzz/corpus/assignments/lone-surrogate`; the assignments fuzzer found it, and its "
+      "figures above are of a run with its model aware of it).\n")
     sys.stdout.write("\n".join(out) + "\n")
 
 
