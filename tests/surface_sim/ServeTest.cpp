@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -151,6 +152,32 @@ TEST(ServeSocket, HelloPicturesInputAndAClosedPageLeaveTheServerServing) {
     EXPECT_FALSE(handshakeFrom("http://evil.example"));
     EXPECT_FALSE(handshakeFrom("http://127.0.0.1:" + std::to_string(server.Port() + 1)));
     EXPECT_FALSE(handshakeFrom("null"));
+    server.Stop();
+}
+
+// Each page costs a picture every 40 ms: sixteen at once are served, the next is turned away
+// until one closes.
+TEST(ServeSocket, PagesBeyondSixteenAtOnceAreTurnedAway) {
+    WebServer server("127.0.0.1", 0);
+    asio::io_context io;
+    const auto open = [&](websocket::stream<beast::tcp_stream>& page) {
+        beast::get_lowest_layer(page).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.Port()));
+        beast::error_code error;
+        page.handshake("127.0.0.1", "/ws", error);
+        return !error;
+    };
+    std::vector<std::unique_ptr<websocket::stream<beast::tcp_stream>>> pages;
+    for (int i = 0; i < 16; ++i) {
+        pages.push_back(std::make_unique<websocket::stream<beast::tcp_stream>>(io));
+        ASSERT_TRUE(open(*pages.back())) << "page " << i + 1;
+        ASSERT_TRUE(Eventually([&] { return server.Connections() == pages.size(); }));
+    }
+    websocket::stream<beast::tcp_stream> seventeenth(io);
+    EXPECT_FALSE(open(seventeenth));
+    pages.front()->close(websocket::close_code::normal);
+    ASSERT_TRUE(Eventually([&] { return server.Connections() == 15; }));
+    websocket::stream<beast::tcp_stream> again(io);
+    EXPECT_TRUE(open(again)) << "a page is served once another closed";
     server.Stop();
 }
 

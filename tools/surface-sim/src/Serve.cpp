@@ -35,6 +35,8 @@ namespace {
 constexpr std::size_t kMessageLimit = 64 * 1024;
 // How long an HTTP connection may take to send its request.
 constexpr std::chrono::seconds kRequestTimeout{30};
+// Pages at once: each costs a picture every 40 ms of host time. More are turned away (503).
+constexpr std::size_t kMaxPages = 16;
 
 class SocketSession;
 
@@ -201,7 +203,8 @@ private:
         const auto origin = request[http::field::origin];
         const bool foreignPage =
             websocket::is_upgrade(request) && !OriginAllowed(std::string_view(origin.data(), origin.size()), shared.port);
-        if (websocket::is_upgrade(request) && path == "/ws" && !foreignPage) {
+        const bool full = websocket::is_upgrade(request) && shared.sockets.size() >= kMaxPages;
+        if (websocket::is_upgrade(request) && path == "/ws" && !foreignPage && !full) {
             stream.expires_never();
             std::make_shared<SocketSession>(stream.release_socket(), shared)->Accept(std::move(request));
             return;
@@ -216,6 +219,10 @@ private:
             response->result(http::status::forbidden);
             response->set(http::field::content_type, "text/plain");
             response->body() = "only the page served here\n";
+        } else if (full) {
+            response->result(http::status::service_unavailable);
+            response->set(http::field::content_type, "text/plain");
+            response->body() = "too many pages open\n";
         } else if (request.method() != http::verb::get && request.method() != http::verb::head) {
             response->result(http::status::method_not_allowed);
             response->set(http::field::content_type, "text/plain");
