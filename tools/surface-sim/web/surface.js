@@ -45,26 +45,37 @@ function colourOf(note) {
   return LED_COLOURS[note] || "yellow";
 }
 
-// A key: pressed on mouse down, released on mouse up (or when the pointer leaves it held).
-function makeKey(parent, unit, note, label) {
-  const key = el("button", "key " + colourOf(note), parent, label);
-  key.dataset.note = String(note);
-  key.type = "button";
+// Makes `node` the unit's key `note`: pressed on mouse down, released on mouse up, or when the
+// pointer leaves it held. With `captured` the node keeps the pointer while pressed (and its
+// parent sees nothing of the press): it is released on up, or when the browser takes the
+// pointer away.
+function pressable(node, unit, note, captured = false) {
+  node.dataset.note = String(note);
   let held = false;
-  key.addEventListener("pointerdown", (event) => {
+  node.addEventListener("pointerdown", (event) => {
     event.preventDefault();
+    if (captured) {
+      event.stopPropagation();
+      node.setPointerCapture(event.pointerId);
+    }
     held = true;
-    key.classList.add("pressed");
+    node.classList.add("pressed");
     send({ type: "press", unit, note });
   });
   const release = () => {
     if (!held) return;
     held = false;
-    key.classList.remove("pressed");
+    node.classList.remove("pressed");
     send({ type: "release", unit, note });
   };
-  key.addEventListener("pointerup", release);
-  key.addEventListener("pointerleave", release);
+  node.addEventListener("pointerup", release);
+  node.addEventListener(captured ? "pointercancel" : "pointerleave", release);
+}
+
+function makeKey(parent, unit, note, label) {
+  const key = el("button", "key " + colourOf(note), parent, label);
+  key.type = "button";
+  pressable(key, unit, note);
   return key;
 }
 
@@ -99,27 +110,9 @@ function makeVPot(parent, unit, strip) {
     turn(event.deltaY < 0 ? 1 : -1);
   }, { passive: false });
   dragTicks(svg, 8, turn);
-  // The knob's cap is its push switch, a key like the others: pressed on mouse down, released
-  // on up. A drag that starts on the ring around it turns the knob.
-  const note = NOTE.vpotPress + strip;
-  knob.dataset.note = String(note);
-  let held = false;
-  knob.addEventListener("pointerdown", (event) => {
-    event.preventDefault();
-    event.stopPropagation();
-    knob.setPointerCapture(event.pointerId);
-    held = true;
-    knob.classList.add("pressed");
-    send({ type: "press", unit, note });
-  });
-  const release = () => {
-    if (!held) return;
-    held = false;
-    knob.classList.remove("pressed");
-    send({ type: "release", unit, note });
-  };
-  knob.addEventListener("pointerup", release);
-  knob.addEventListener("pointercancel", release);
+  // The knob's cap is its push switch, a key like the others. A drag that starts on the ring
+  // around it turns the knob.
+  pressable(knob, unit, NOTE.vpotPress + strip, true);
   return { leds, centre };
 }
 
