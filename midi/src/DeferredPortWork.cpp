@@ -31,6 +31,7 @@ std::atomic<bool> sAnyDeferred{false};
 // sHostLock, which FinishDeferredPortWork holds while it works on them.
 std::mutex sHostLock;
 std::vector<MidiHost*> sDeferredHosts;
+std::atomic<bool> sAnyHostDeferred{false};
 // One finisher at a time: a second caller would find the list empty and let its client free
 // what the first is still closing.
 std::mutex sFinishLock;
@@ -53,7 +54,7 @@ void DeferHostWork(MidiHost* host) {
   std::lock_guard<std::mutex> lock(sHostLock);
   if (std::find(sDeferredHosts.begin(), sDeferredHosts.end(), host) == sDeferredHosts.end())
     sDeferredHosts.push_back(host);
-  sAnyDeferred.store(true, std::memory_order_release);
+  sAnyHostDeferred.store(true, std::memory_order_release);
 }
 
 void CancelHostWork(MidiHost* host) {
@@ -62,14 +63,16 @@ void CancelHostWork(MidiHost* host) {
 }
 
 bool FinishDeferredPortWork() {
-  if (!sAnyDeferred.load(std::memory_order_acquire)) return false;
+  if (!sAnyDeferred.load(std::memory_order_acquire) && !sAnyHostDeferred.load(std::memory_order_acquire))
+    return false;
   if (InInputCallback()) return true;
   std::lock_guard<std::mutex> serial(sFinishLock);
-  {
+  if (sAnyHostDeferred.load(std::memory_order_acquire)) {
     // Before the ports: a host's work is quick and waits for nothing.
     std::lock_guard<std::mutex> lock(sHostLock);
     for (MidiHost* host : sDeferredHosts) host->FinishDeferredWork();
     sDeferredHosts.clear();
+    sAnyHostDeferred.store(false, std::memory_order_release);
   }
   std::vector<MidiInputPortPtr> ports;
   {
@@ -80,12 +83,7 @@ bool FinishDeferredPortWork() {
   // A port whose close is refused again puts itself back on the list.
   for (MidiInputPortPtr& port : ports) port->FinishDeferredWork();
   ports.clear();
-  if (!sAnyDeferred.load(std::memory_order_acquire)) {
-    // A host deferred meanwhile set the flag as well; keep it for that host.
-    std::lock_guard<std::mutex> lock(sHostLock);
-    if (!sDeferredHosts.empty()) sAnyDeferred.store(true, std::memory_order_release);
-  }
-  return sAnyDeferred.load(std::memory_order_acquire);
+  return sAnyDeferred.load(std::memory_order_acquire) || sAnyHostDeferred.load(std::memory_order_acquire);
 }
 
 }  // namespace vekmidi
